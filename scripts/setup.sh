@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what a fresh Debian machine lacks to build, test and benchmark zorCH.
+# Idempotent: packages already present are left alone, and the package lists
+# are refreshed only when something has to be installed.
+set -euo pipefail
+
+packages=(
+  cmake g++ make pkg-config      # the build
+  libgtest-dev                   # tests
+  libbenchmark-dev               # benchmarks
+  libicu-dev libpcre2-dev libre2-dev   # peers measured by the benchmarks
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "setup: installing ${missing[*]}"
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+$sudo apt-get install -y -q "${missing[@]}"
