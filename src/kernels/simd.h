@@ -1,0 +1,59 @@
+// Vector helpers shared by every kernel: "compare these bytes with that byte,
+// give me the mask", with the load widths the kernels use. A 32-byte vector is
+// one AVX2 register, a 16-byte one an SSE register. The Aligned forms require
+// the pointer to be a multiple of the width.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace zorch::simd {
+
+inline __m256i Splat32(uint8_t byte) { return _mm256_set1_epi8(char(byte)); }
+inline __m128i Splat16(uint8_t byte) { return _mm_set1_epi8(char(byte)); }
+
+inline __m256i Load32(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+inline __m256i Load32Aligned(const uint8_t* p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
+inline __m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i Load16Aligned(const uint8_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void Store32(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+inline void Store32Aligned(uint8_t* p, __m256i v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
+inline void Store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+inline void Store16Aligned(uint8_t* p, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
+
+// Bit k set when byte k of the vector equals the byte of `splat`.
+inline uint32_t EqualMask(__m256i bytes, __m256i splat) {
+    return uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, splat)));
+}
+inline uint32_t EqualMask(__m128i bytes, __m128i splat) {
+    return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, splat)));
+}
+inline uint32_t EqualMask32(const uint8_t* p, __m256i splat) { return EqualMask(Load32(p), splat); }
+inline uint32_t EqualMask32Aligned(const uint8_t* p, __m256i splat) { return EqualMask(Load32Aligned(p), splat); }
+inline uint32_t EqualMask16(const uint8_t* p, __m128i splat) { return EqualMask(Load16(p), splat); }
+inline uint32_t EqualMask16Aligned(const uint8_t* p, __m128i splat) { return EqualMask(Load16Aligned(p), splat); }
+
+// Bit k set when byte k of a equals byte k of b.
+inline uint32_t SameMask(__m256i a, __m256i b) { return EqualMask(a, b); }
+inline uint32_t SameMask(__m128i a, __m128i b) { return EqualMask(a, b); }
+
+inline int LowestBit(uint32_t mask) { return __builtin_ctz(mask); }
+inline int HighestBit(uint32_t mask) { return 31 - __builtin_clz(mask); }
+inline int LowestBit64(uint64_t mask) { return __builtin_ctzll(mask); }
+inline int HighestBit64(uint64_t mask) { return 63 - __builtin_clzll(mask); }
+
+// Unaligned scalar loads and stores without undefined behaviour.
+inline uint64_t Load8Bytes(const uint8_t* p) { uint64_t v; std::memcpy(&v, p, 8); return v; }
+inline uint32_t Load4Bytes(const uint8_t* p) { uint32_t v; std::memcpy(&v, p, 4); return v; }
+inline uint16_t Load2Bytes(const uint8_t* p) { uint16_t v; std::memcpy(&v, p, 2); return v; }
+inline void Store8Bytes(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+inline void Store4Bytes(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+inline void Store2Bytes(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
+
+// Distance of p above the last multiple of `width` (a power of two).
+inline size_t Misalignment(const void* p, size_t width) { return reinterpret_cast<uintptr_t>(p) & (width - 1); }
+
+}  // namespace zorch::simd
