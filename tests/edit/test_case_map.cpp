@@ -2,6 +2,7 @@
 // destination alignment, in place, out of place and with dst == src.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -86,14 +87,14 @@ TEST(CaseMap, ShortLengthsAtEveryAlignment) {
 
                 const size_t srcOffset = (offset * 7 + 3) % 16;
                 GuardedBuffer src(srcOffset + len), dst(offset + len);
-                std::memcpy(src.data() + srcOffset, text.data(), len);
+                std::copy(text.begin(), text.end(), src.data() + srcOffset);
                 ASSERT_EQ(StatusOk, f.out(src.data() + srcOffset, dst.data() + offset, int32_t(len)));
                 EXPECT_EQ(expected, Bytes(dst.data() + offset, dst.data() + offset + len));
 
                 for (bool sameBuffer : {false, true}) {
                     GuardedBuffer buf(offset + len);
                     uint8_t* p = buf.data() + offset;
-                    std::memcpy(p, text.data(), len);
+                    std::copy(text.begin(), text.end(), p);
                     ASSERT_EQ(StatusOk, sameBuffer ? f.out(p, p, int32_t(len)) : f.inPlace(p, int32_t(len)));
                     EXPECT_EQ(expected, Bytes(p, p + len));
                 }

@@ -3,6 +3,7 @@
 // slot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -42,7 +43,7 @@ TEST(ReplaceC, EveryLengthAndOffsetMatchesTheModel) {
 
                 const size_t srcOffset = (offset + 5) % 16;
                 GuardedBuffer src(srcOffset + len), dst(offset + len);
-                std::memcpy(src.data() + srcOffset, text.data(), len);
+                std::copy(text.begin(), text.end(), src.data() + srcOffset);
                 ASSERT_EQ(StatusOk,
                           zorsReplaceC_8u(src.data() + srcOffset, dst.data() + offset, int32_t(len), pair[0], pair[1]));
                 EXPECT_EQ(expected, Bytes(dst.data() + offset, dst.data() + offset + len));
@@ -50,7 +51,7 @@ TEST(ReplaceC, EveryLengthAndOffsetMatchesTheModel) {
 
                 GuardedBuffer buf(offset + len);
                 uint8_t* p = buf.data() + offset;
-                std::memcpy(p, text.data(), len);
+                std::copy(text.begin(), text.end(), p);
                 ASSERT_EQ(StatusOk, zorsReplaceC_8u(p, p, int32_t(len), pair[0], pair[1]));
                 EXPECT_EQ(expected, Bytes(p, p + len));
             }

@@ -3,6 +3,7 @@
 // functions, whose kernel choice the core-library modes of this test vary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -228,8 +229,7 @@ TEST(TrimByte, OutOfPlaceSameBufferAndInPlaceAgree) {
                                                     << " trail " << trail);
 
                     GuardedBuffer src(offset + len);
-                    src.Fill(Bytes(offset, 0).data(), offset);
-                    std::memcpy(src.data() + offset, text.data(), len);
+                    std::copy(text.begin(), text.end(), src.data() + offset);
                     GuardedBuffer dst(expected.size());
                     int32_t dstLen = -1;
                     ASSERT_EQ(StatusOk, zorsTrimC_8u(src.data() + offset, int32_t(len), ch, dst.data(), &dstLen));
@@ -241,7 +241,7 @@ TEST(TrimByte, OutOfPlaceSameBufferAndInPlaceAgree) {
                     std::copy(expected.begin(), expected.end(), after.begin());
                     for (bool sameBuffer : {false, true}) {
                         GuardedBuffer buf(offset + len);
-                        std::memcpy(buf.data() + offset, text.data(), len);
+                        std::copy(text.begin(), text.end(), buf.data() + offset);
                         uint8_t* p = buf.data() + offset;
                         int32_t n = int32_t(len);
                         if (sameBuffer) {
