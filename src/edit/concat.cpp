@@ -1,12 +1,53 @@
-// Placeholder concatenation.
+// Joining two strings or a list of strings into the caller's buffer. No
+// terminator is written and no result length reported: the caller knows it
+// from the lengths it passed.
 #include "impl.h"
+#include "kernels/copy.h"
 
 namespace zorch {
 
-StatusCode impl::zorsConcat_8u(const uint8_t*, int32_t, const uint8_t*, int32_t, uint8_t*) { return StatusNullPointer; }
-StatusCode impl::zorsConcat_8u_D2L(const uint8_t* const*, const int32_t*, int32_t, uint8_t*) { return StatusNullPointer; }
-StatusCode impl::zorsConcatC_8u_D2L(const uint8_t* const*, const int32_t*, int32_t, uint8_t, uint8_t*) {
-    return StatusNullPointer;
+StatusCode impl::zorsConcat_8u(const uint8_t* src1, int32_t len1, const uint8_t* src2, int32_t len2,
+                               uint8_t* dst) {
+    if (src1 == nullptr || src2 == nullptr || dst == nullptr) return StatusNullPointer;
+    if (len1 < 0 || len2 < 0) return StatusBadLength;
+    // With dst == src1 the first copy rewrites the bytes in place, so the call
+    // appends src2.
+    CopyBytes(src1, dst, len1);
+    CopyBytes(src2, dst + len1, len2);
+    return StatusOk;
+}
+
+namespace {
+
+// Joins the list with `delim` between neighbours when `withDelim` is set. Each
+// element is tested when the join reaches it, so a bad element k leaves
+// elements 0 to k-1 (and their separators) written.
+StatusCode JoinList(const uint8_t* const* strs, const int32_t* lens, int32_t count, bool withDelim, uint8_t delim,
+                    uint8_t* dst) {
+    uint8_t* p = dst;
+    for (int32_t i = 0; i < count; ++i) {
+        if (strs[i] == nullptr) return StatusNullPointer;
+        if (lens[i] < 0) return StatusBadLength;
+        if (withDelim && i > 0) *p++ = delim;
+        CopyBytes(strs[i], p, lens[i]);
+        p += lens[i];
+    }
+    return StatusOk;
+}
+
+}  // namespace
+
+StatusCode impl::zorsConcat_8u_D2L(const uint8_t* const* strs, const int32_t* lens, int32_t count, uint8_t* dst) {
+    if (strs == nullptr || lens == nullptr || dst == nullptr) return StatusNullPointer;
+    if (count < 1) return StatusBadSize;
+    return JoinList(strs, lens, count, false, 0, dst);
+}
+
+StatusCode impl::zorsConcatC_8u_D2L(const uint8_t* const* strs, const int32_t* lens, int32_t count, uint8_t delim,
+                                    uint8_t* dst) {
+    if (strs == nullptr || lens == nullptr || dst == nullptr) return StatusNullPointer;
+    if (count < 1) return StatusBadSize;
+    return JoinList(strs, lens, count, true, delim, dst);
 }
 
 }  // namespace zorch

@@ -53,6 +53,15 @@ inline void Store8Bytes(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
 inline void Store4Bytes(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 inline void Store2Bytes(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
 
+// The first n (0..16) bytes at p in the low lanes, zero above; reads exactly
+// n bytes, so a short piece at the end of a buffer never reads past it.
+inline __m128i LoadPartial16(const uint8_t* p, size_t n) {
+    if (n >= 16) return Load16(p);
+    alignas(16) uint8_t bytes[16] = {};
+    std::memcpy(bytes, p, n);
+    return Load16Aligned(bytes);
+}
+
 // Distance of p above the last multiple of `width` (a power of two).
 inline size_t Misalignment(const void* p, size_t width) { return reinterpret_cast<uintptr_t>(p) & (width - 1); }
 

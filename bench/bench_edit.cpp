@@ -1,0 +1,165 @@
+// Editing functions against the plain standard-library way of doing the same
+// work: concatenation vs two memcpy calls, in-place insertion and removal vs
+// memmove, set trimming vs string_view searches plus a copy, upper-casing vs a
+// byte loop left to the compiler, replacement vs std::replace_copy.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zorch.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const int64_t kCopySizes[] = {64, 4 << 10, 64 << 10, 1 << 20, 64 << 20};
+
+Bytes Text(size_t n) {
+    Bytes bytes(n);
+    for (size_t i = 0; i < n; ++i) bytes[i] = uint8_t("The quick brown fox jumps over the lazy dog. "[i % 45]);
+    return bytes;
+}
+
+void Concat(benchmark::State& state, bool zorch, int64_t n) {
+    const Bytes a = Text(size_t(n / 2)), b = Text(size_t(n - n / 2));
+    Bytes dst(static_cast<size_t>(n));
+    for (auto _ : state) {
+        if (zorch) {
+            zorsConcat_8u(a.data(), int32_t(a.size()), b.data(), int32_t(b.size()), dst.data());
+        } else {
+            std::memcpy(dst.data(), a.data(), a.size());
+            std::memcpy(dst.data() + a.size(), b.data(), b.size());
+        }
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * n);
+}
+
+// 16 bytes inserted at the start of an n-byte string: the whole string moves.
+constexpr int32_t kPiece = 16;
+
+void InsertInPlace(benchmark::State& state, bool zorch, int64_t n) {
+    Bytes buf = Text(size_t(n) + kPiece);
+    const Bytes piece = Text(kPiece);
+    for (auto _ : state) {
+        if (zorch) {
+            int32_t len = int32_t(n);
+            zorsInsert_8u_I(piece.data(), kPiece, buf.data(), &len, 0);
+        } else {
+            std::memmove(buf.data() + kPiece, buf.data(), size_t(n));
+            std::memcpy(buf.data(), piece.data(), kPiece);
+        }
+        benchmark::DoNotOptimize(buf.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * n);
+}
+
+void RemoveInPlace(benchmark::State& state, bool zorch, int64_t n) {
+    Bytes buf = Text(size_t(n) + kPiece);
+    for (auto _ : state) {
+        if (zorch) {
+            int32_t len = int32_t(n) + kPiece;
+            zorsRemove_8u_I(buf.data(), &len, 0, kPiece);
+        } else {
+            std::memmove(buf.data(), buf.data() + kPiece, size_t(n));
+        }
+        benchmark::DoNotOptimize(buf.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * n);
+}
+
+// A text whose first and last quarters are white space (`edges`), or all white
+// space (`blank`), trimmed of blank, tab, CR and LF; the kept part is copied.
+const char kWhite[] = " \t\r\n";
+
+Bytes TrimText(size_t n, bool allBlank) {
+    Bytes text = Text(n);
+    for (size_t i = 0; i < n; ++i)
+        if (allBlank || i < n / 4 || i >= n - n / 4) text[i] = uint8_t(kWhite[(i * 7) % 4]);
+    return text;
+}
+
+void TrimCAny(benchmark::State& state, bool zorch, int64_t n, bool allBlank) {
+    const Bytes text = TrimText(size_t(n), allBlank);
+    Bytes dst(static_cast<size_t>(n));
+    const std::string_view set(kWhite, 4);
+    for (auto _ : state) {
+        int32_t kept = 0;
+        if (zorch) {
+            zorsTrimCAny_8u(text.data(), int32_t(n), reinterpret_cast<const uint8_t*>(set.data()), 4, dst.data(),
+                            &kept);
+        } else {
+            const std::string_view sv(reinterpret_cast<const char*>(text.data()), size_t(n));
+            const size_t first = sv.find_first_not_of(set);
+            if (first != std::string_view::npos) {
+                const size_t last = sv.find_last_not_of(set);
+                kept = int32_t(last - first + 1);
+                std::memcpy(dst.data(), text.data() + first, size_t(kept));
+            }
+        }
+        benchmark::DoNotOptimize(kept);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * n);
+}
+
+__attribute__((noinline)) void UppercaseLoop(const uint8_t* src, uint8_t* dst, size_t n) {
+    for (size_t i = 0; i < n; ++i) dst[i] = src[i] >= 'a' && src[i] <= 'z' ? uint8_t(src[i] - 0x20) : src[i];
+}
+
+void Uppercase(benchmark::State& state, bool zorch, int64_t n) {
+    const Bytes text = Text(size_t(n));
+    Bytes dst(static_cast<size_t>(n));
+    for (auto _ : state) {
+        if (zorch)
+            zorsUppercaseLatin_8u(text.data(), dst.data(), int32_t(n));
+        else
+            UppercaseLoop(text.data(), dst.data(), size_t(n));
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * n);
+}
+
+void ReplaceC(benchmark::State& state, bool zorch, int64_t n) {
+    const Bytes text = Text(size_t(n));
+    Bytes dst(static_cast<size_t>(n));
+    for (auto _ : state) {
+        if (zorch)
+            zorsReplaceC_8u(text.data(), dst.data(), int32_t(n), ' ', '_');
+        else
+            std::replace_copy(text.begin(), text.end(), dst.begin(), uint8_t(' '), uint8_t('_'));
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * n);
+}
+
+template <class Fn, class... Args>
+void Pair(const std::string& group, const char* peer, const std::string& size, Fn fn, Args... args) {
+    benchmark::RegisterBenchmark((group + ":zorch/" + size).c_str(), fn, true, args...);
+    benchmark::RegisterBenchmark((group + ":" + peer + "/" + size).c_str(), fn, false, args...);
+}
+
+const bool kRegistered = [] {
+    for (int64_t n : kCopySizes) Pair("Concat", "memcpy", std::to_string(n), Concat, n);
+    for (int64_t n : kCopySizes) Pair("InsertI", "memmove", std::to_string(n), InsertInPlace, n);
+    for (int64_t n : kCopySizes) Pair("RemoveI", "memmove", std::to_string(n), RemoveInPlace, n);
+    for (int64_t n : {int64_t(64), int64_t(4 << 10), int64_t(64 << 10)}) {
+        Pair("TrimCAny", "string_view", "edges" + std::to_string(n), TrimCAny, n, false);
+        Pair("TrimCAny", "string_view", "blank" + std::to_string(n), TrimCAny, n, true);
+    }
+    for (int64_t n : {int64_t(64), int64_t(4 << 10), int64_t(64 << 10), int64_t(1 << 20)})
+        Pair("UppercaseLatin", "loop", std::to_string(n), Uppercase, n);
+    for (int64_t n : {int64_t(4 << 10), int64_t(1 << 20)}) Pair("ReplaceC", "replace_copy", std::to_string(n), ReplaceC, n);
+    return true;
+}();
+
+}  // namespace
