@@ -47,7 +47,10 @@ public:
     int32_t length() const { return int32_t(size_); }
     uint8_t& operator[](size_t i) { return data_[i]; }
 
-    void Fill(const void* bytes, size_t count) { std::memcpy(data_, bytes, count < size_ ? count : size_); }
+    void Fill(const void* bytes, size_t count) {
+        if (count > size_) count = size_;
+        if (count > 0) std::memcpy(data_, bytes, count);  // an empty source may be a null pointer
+    }
 
 private:
     uint8_t* mapped_ = nullptr;
