@@ -78,8 +78,17 @@ TEST_F(Loaded, ForwardingReachesTheImplementation) {
 }
 
 TEST_F(Loaded, InternalNamesStayHidden) {
-    for (const char* name : {"EntryTable", "ownGetFeature", "zorGetMaxCacheSizeB", "_ZN5zorch9CopyBytesEPKhPhi"})
-        EXPECT_EQ(dlsym(handle_, name), nullptr) << name;
+    // The core library's names resolve through libzorch's dependency on it;
+    // what matters is that libzorch itself defines none of these.
+    Dl_info own{};
+    ASSERT_NE(dladdr(dlsym(handle_, "zorchGetLibVersion"), &own), 0);
+    for (const char* name : {"EntryTable", "ownGetFeature", "zorGetMaxCacheSizeB", "_ZN5zorch9CopyBytesEPKhPhi"}) {
+        void* found = dlsym(handle_, name);
+        if (found == nullptr) continue;
+        Dl_info where{};
+        ASSERT_NE(dladdr(found, &where), 0) << name;
+        EXPECT_NE(where.dli_fbase, own.dli_fbase) << name << " is defined by libzorch";
+    }
 }
 
 }  // namespace
