@@ -60,12 +60,12 @@ struct Arenas {
 
     uint8_t* Text(Guard guard, const uint8_t* bytes, size_t len) {
         uint8_t* p = guard == Guard::AtEnd ? textAtEnd.data() + kArena - len : textAtStart.data();
-        std::memcpy(p, bytes, len);
+        if (len != 0) std::memcpy(p, bytes, len);
         return p;
     }
     uint8_t* Set(const uint8_t* bytes, size_t len) {
         uint8_t* p = setAtEnd.data() + 256 - len;
-        std::memcpy(p, bytes, len);
+        if (len != 0) std::memcpy(p, bytes, len);
         return p;
     }
 };
