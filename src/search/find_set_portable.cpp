@@ -75,19 +75,30 @@ struct FlagTable {
         }
         if (k < setLen) flag[set[k]] = 1;
     }
+    // Nonzero when any of the eight bytes of `word` is a member: one load of
+    // text per eight table lookups, and one branch.
+    uint8_t AnyOf(uint64_t word) const {
+        uint8_t any = 0;
+        for (int b = 0; b < 8; ++b) any |= flag[uint8_t(word >> (8 * b))];
+        return any;
+    }
     uint8_t flag[256] = {};
 };
 
 int32_t TableFirst(const uint8_t* src, int32_t len, const uint8_t* set, int32_t setLen) {
     const FlagTable table(set, setLen);
-    for (int32_t i = 0; i < len; ++i)
+    int32_t i = 0;
+    while (i + 8 <= len && !table.AnyOf(Load8Bytes(src + i))) i += 8;
+    for (; i < len; ++i)
         if (table.flag[src[i]]) return i;
     return -1;
 }
 
 int32_t TableLast(const uint8_t* src, int32_t len, const uint8_t* set, int32_t setLen) {
     const FlagTable table(set, setLen);
-    for (int32_t i = len - 1; i >= 0; --i)
+    int32_t end = len;
+    while (end >= 8 && !table.AnyOf(Load8Bytes(src + end - 8))) end -= 8;
+    for (int32_t i = end - 1; i >= 0; --i)
         if (table.flag[src[i]]) return i;
     return -1;
 }
