@@ -9,7 +9,8 @@ using namespace simd;
 
 // The forward scan compares 32 bytes at a time. Long texts are aligned on 32
 // bytes with one overlapping unaligned group, then searched in 128-byte blocks
-// whose four masks are ORed so that a block costs one branch. 159 = 128 + 31 is
+// whose four compare results are ORed so that a block costs one test and one
+// branch; the quarter masks are only taken out on a hit. 159 = 128 + 31 is
 // the shortest length that still leaves a whole block after the alignment step.
 int32_t search::FindByteForward(const uint8_t* src, int32_t len, uint8_t ch) {
     const __m256i wide = Splat32(ch);
@@ -24,16 +25,17 @@ int32_t search::FindByteForward(const uint8_t* src, int32_t len, uint8_t ch) {
             r -= 32 - misalignment;
         }
         for (size_t blocks = r / 128; blocks != 0; --blocks, p += 128) {
-            const uint32_t m0 = EqualMask32Aligned(p, wide);
-            const uint32_t m1 = EqualMask32Aligned(p + 32, wide);
-            const uint32_t m2 = EqualMask32Aligned(p + 64, wide);
-            const uint32_t m3 = EqualMask32Aligned(p + 96, wide);
-            if ((m0 | m1 | m2 | m3) != 0) {
+            const __m256i e0 = _mm256_cmpeq_epi8(Load32Aligned(p), wide);
+            const __m256i e1 = _mm256_cmpeq_epi8(Load32Aligned(p + 32), wide);
+            const __m256i e2 = _mm256_cmpeq_epi8(Load32Aligned(p + 64), wide);
+            const __m256i e3 = _mm256_cmpeq_epi8(Load32Aligned(p + 96), wide);
+            const __m256i any = _mm256_or_si256(_mm256_or_si256(e0, e1), _mm256_or_si256(e2, e3));
+            if (!_mm256_testz_si256(any, any)) {
                 const int32_t block = int32_t(p - src);
-                if (m0 != 0) return block + LowestBit(m0);
-                if (m1 != 0) return block + 32 + LowestBit(m1);
-                if (m2 != 0) return block + 64 + LowestBit(m2);
-                return block + 96 + LowestBit(m3);
+                if (const uint32_t m0 = uint32_t(_mm256_movemask_epi8(e0))) return block + LowestBit(m0);
+                if (const uint32_t m1 = uint32_t(_mm256_movemask_epi8(e1))) return block + 32 + LowestBit(m1);
+                if (const uint32_t m2 = uint32_t(_mm256_movemask_epi8(e2))) return block + 64 + LowestBit(m2);
+                return block + 96 + LowestBit(uint32_t(_mm256_movemask_epi8(e3)));
             }
         }
         r %= 128;
@@ -89,16 +91,17 @@ int32_t search::FindByteBackward(const uint8_t* src, int32_t len, uint8_t ch) {
         }
         for (size_t blocks = r / 64; blocks != 0; --blocks) {
             e -= 64;
-            const uint32_t m0 = EqualMask16Aligned(e, needle);
-            const uint32_t m1 = EqualMask16Aligned(e + 16, needle);
-            const uint32_t m2 = EqualMask16Aligned(e + 32, needle);
-            const uint32_t m3 = EqualMask16Aligned(e + 48, needle);
-            if ((m0 | m1 | m2 | m3) != 0) {
+            const __m128i e0 = _mm_cmpeq_epi8(Load16Aligned(e), needle);
+            const __m128i e1 = _mm_cmpeq_epi8(Load16Aligned(e + 16), needle);
+            const __m128i e2 = _mm_cmpeq_epi8(Load16Aligned(e + 32), needle);
+            const __m128i e3 = _mm_cmpeq_epi8(Load16Aligned(e + 48), needle);
+            const __m128i any = _mm_or_si128(_mm_or_si128(e0, e1), _mm_or_si128(e2, e3));
+            if (_mm_movemask_epi8(any) != 0) {
                 const int32_t block = int32_t(e - src);
-                if (m3 != 0) return block + 48 + HighestBit(m3);
-                if (m2 != 0) return block + 32 + HighestBit(m2);
-                if (m1 != 0) return block + 16 + HighestBit(m1);
-                return block + HighestBit(m0);
+                if (const uint32_t m3 = uint32_t(_mm_movemask_epi8(e3))) return block + 48 + HighestBit(m3);
+                if (const uint32_t m2 = uint32_t(_mm_movemask_epi8(e2))) return block + 32 + HighestBit(m2);
+                if (const uint32_t m1 = uint32_t(_mm_movemask_epi8(e1))) return block + 16 + HighestBit(m1);
+                return block + HighestBit(uint32_t(_mm_movemask_epi8(e0)));
             }
         }
         r %= 64;  // what is left lies at the start of the text

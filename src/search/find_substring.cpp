@@ -15,9 +15,12 @@ namespace {
 
 inline bool Same16(const uint8_t* text, __m128i pattern) { return SameMask(Load16(text), pattern) == 0xFFFF; }
 
+// The verification routines are inlined into the search loops: a call per
+// candidate costs more than most failed verifications.
+
 // Verification of short patterns: one 32-byte step as two 16-byte groups, then
 // at most one 16-byte and one 8-byte group, then single bytes.
-bool EqualShort(const uint8_t* text, const uint8_t* pattern, size_t n) {
+[[gnu::always_inline]] inline bool EqualShort(const uint8_t* text, const uint8_t* pattern, size_t n) {
     if (n >= 32) {
         if (!Same16(text, Load16(pattern))) return false;
         if (!Same16(text + 16, Load16(pattern + 16))) return false;
@@ -41,7 +44,7 @@ inline bool Same32(__m256i a, __m256i b) { return SameMask(a, b) == 0xFFFFFFFF; 
 // Equality of long runs on 32-byte groups. The pattern side is aligned first
 // (one overlapping unaligned group) so that every later pattern load is
 // aligned; 128-byte blocks AND four compares into one test.
-bool BlockEqual32(const uint8_t* text, const uint8_t* pattern, size_t n) {
+[[gnu::always_inline]] inline bool BlockEqual32(const uint8_t* text, const uint8_t* pattern, size_t n) {
     if (n >= 32) {
         if (const size_t misalignment = Misalignment(pattern, 32); misalignment != 0) {
             if (!Same32(Load32(text), Load32(pattern))) return false;
@@ -82,7 +85,7 @@ bool BlockEqual32(const uint8_t* text, const uint8_t* pattern, size_t n) {
 }
 
 // The same on 16-byte groups, with 64-byte blocks, for the backward search.
-bool BlockEqual16(const uint8_t* text, const uint8_t* pattern, size_t n) {
+[[gnu::always_inline]] inline bool BlockEqual16(const uint8_t* text, const uint8_t* pattern, size_t n) {
     if (n >= 16) {
         if (const size_t misalignment = Misalignment(pattern, 16); misalignment != 0) {
             if (!Same16(text, Load16(pattern))) return false;
@@ -139,17 +142,13 @@ int32_t LastVerified(uint32_t candidates, int32_t base, Verify&& verify) {
     return -1;
 }
 
-}  // namespace
-
 // Forward: 32 start positions per step. 63 = 32 + 31 start positions are the
 // fewest that leave one whole aligned block after the alignment step.
-int32_t search::FindSubstringForward(const uint8_t* src, int32_t len, const uint8_t* pattern,
-                                     int32_t patternLen) {
-    if (patternLen == 1) return FindByteForward(src, len, pattern[0]);
+template <bool kLongPattern>
+int32_t SearchForward(const uint8_t* src, int32_t len, const uint8_t* pattern, int32_t patternLen) {
     const size_t m = size_t(patternLen);
-    const bool longPattern = m >= 64;
     auto verify = [=](int32_t position) {
-        return longPattern ? BlockEqual32(src + position, pattern, m) : EqualShort(src + position, pattern, m);
+        return kLongPattern ? BlockEqual32(src + position, pattern, m) : EqualShort(src + position, pattern, m);
     };
     const __m256i first = Splat32(pattern[0]);
     const __m256i last = Splat32(pattern[m - 1]);
@@ -202,13 +201,11 @@ int32_t search::FindSubstringForward(const uint8_t* src, int32_t len, const uint
 
 // Backward: 16 start positions per step, working down from e, one past the
 // highest start position; 31 = 16 + 15.
-int32_t search::FindSubstringBackward(const uint8_t* src, int32_t len, const uint8_t* pattern,
-                                      int32_t patternLen) {
-    if (patternLen == 1) return FindByteBackward(src, len, pattern[0]);
+template <bool kLongPattern>
+int32_t SearchBackward(const uint8_t* src, int32_t len, const uint8_t* pattern, int32_t patternLen) {
     const size_t m = size_t(patternLen);
-    const bool longPattern = m >= 79;
     auto verify = [=](int32_t position) {
-        return longPattern ? BlockEqual16(src + position, pattern, m) : EqualShort(src + position, pattern, m);
+        return kLongPattern ? BlockEqual16(src + position, pattern, m) : EqualShort(src + position, pattern, m);
     };
     const __m128i first = Splat16(pattern[0]);
     const __m128i last = Splat16(pattern[m - 1]);
@@ -253,6 +250,25 @@ int32_t search::FindSubstringBackward(const uint8_t* src, int32_t len, const uin
         if (src[n] == pattern[0] && verify(int32_t(n))) return int32_t(n);
     }
     return -1;
+}
+
+}  // namespace
+
+// Patterns of 64 bytes and more (forward) or 79 and more (backward) are
+// verified with block equality aligned on the pattern side; one-byte patterns
+// need no verification and go to the byte scans.
+int32_t search::FindSubstringForward(const uint8_t* src, int32_t len, const uint8_t* pattern,
+                                     int32_t patternLen) {
+    if (patternLen == 1) return FindByteForward(src, len, pattern[0]);
+    return patternLen >= 64 ? SearchForward<true>(src, len, pattern, patternLen)
+                            : SearchForward<false>(src, len, pattern, patternLen);
+}
+
+int32_t search::FindSubstringBackward(const uint8_t* src, int32_t len, const uint8_t* pattern,
+                                      int32_t patternLen) {
+    if (patternLen == 1) return FindByteBackward(src, len, pattern[0]);
+    return patternLen >= 79 ? SearchBackward<true>(src, len, pattern, patternLen)
+                            : SearchBackward<false>(src, len, pattern, patternLen);
 }
 
 StatusCode impl::zorsFind_8u(const uint8_t* src, int32_t len, const uint8_t* pattern, int32_t patternLen,

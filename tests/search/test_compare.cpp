@@ -4,6 +4,7 @@
 // on buffers that end at an inaccessible page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -109,7 +110,7 @@ const uint8_t kEdgeValues[] = {0x00, 0x40, 0x41, 0x42, 0x5A, 0x5B, 0x60, 0x61, 0
 // edge values is placed at each position in turn.
 void CheckAllPositions(const Function& f, uint8_t* a, uint8_t* b, int32_t len, RandomBytes& random) {
     const std::vector<uint8_t> text = random.Draw(size_t(len), "abcXYZ0@[`{~");
-    std::memcpy(a, text.data(), text.size());
+    std::copy(text.begin(), text.end(), a);
     for (int32_t i = 0; i < len; ++i) {
         const uint8_t x = text[size_t(i)];
         b[i] = (x | 0x20) >= 'a' && (x | 0x20) <= 'z' && random.Below(2) ? uint8_t(x ^ 0x20) : x;
