@@ -36,9 +36,26 @@ inline uint32_t EqualMask32Aligned(const uint8_t* p, __m256i splat) { return Equ
 inline uint32_t EqualMask16(const uint8_t* p, __m128i splat) { return EqualMask(Load16(p), splat); }
 inline uint32_t EqualMask16Aligned(const uint8_t* p, __m128i splat) { return EqualMask(Load16Aligned(p), splat); }
 
+// 8 or 4 bytes into the low lanes of a 16-byte vector, the other lanes zero;
+// reads exactly those bytes. Masks of these vectors count only their low bits.
+inline __m128i Load8Vector(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i Load4Vector(const uint8_t* p) {
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return _mm_cvtsi32_si128(v);
+}
+
 // Bit k set when byte k of a equals byte k of b.
 inline uint32_t SameMask(__m256i a, __m256i b) { return EqualMask(a, b); }
 inline uint32_t SameMask(__m128i a, __m128i b) { return EqualMask(a, b); }
+
+// Adds `offset` to exactly the lanes whose unsigned value lies in
+// lower..upper (lower <= upper); the others are left alone.
+inline __m128i AddInRange(__m128i v, uint8_t lower, uint8_t upper, int8_t offset) {
+    const __m128i shifted = _mm_sub_epi8(v, Splat16(lower));
+    const __m128i inRange = _mm_cmpeq_epi8(_mm_min_epu8(shifted, Splat16(uint8_t(upper - lower))), shifted);
+    return _mm_add_epi8(v, _mm_and_si128(inRange, Splat16(uint8_t(offset))));
+}
 
 inline int LowestBit(uint32_t mask) { return __builtin_ctz(mask); }
 inline int HighestBit(uint32_t mask) { return 31 - __builtin_clz(mask); }
