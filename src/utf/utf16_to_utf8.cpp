@@ -1,5 +1,6 @@
 // UTF-16 to UTF-8, character by character, with blocks of ASCII units packed
-// 16 or 32 at a time while the source and the room both allow a whole block.
+// 16 or 32 at a time and blocks of other units without surrogates encoded 8
+// at a time, while the source and the room both allow a whole block.
 #include <immintrin.h>
 
 #include "kernels/simd.h"
@@ -29,6 +30,96 @@ inline void NarrowAscii16(__m256i units, uint8_t* dst) {
     simd::Store16(dst, _mm_packus_epi16(_mm256_castsi256_si128(units), _mm256_extracti128_si256(units, 1)));
 }
 
+// Converts a block of eight units none of which is a surrogate, giving the
+// bytes written, or 0 when a surrogate sends the block to the character path.
+// Every unit is encoded into its own 32-bit lane (one to three bytes), and
+// the bytes in use are packed together two lanes at a time.
+//
+// The packing stores whole 8-byte groups, so the last group (two units, at
+// least two bytes) may scribble on up to six bytes past the ones written.
+// The caller runs this only with 64 bytes of room and 24 units of source
+// beyond the block, so the following characters always write over them:
+// every unit yields at least one byte.
+inline uint32_t ConvertBlock8(const uint16_t* src, uint8_t* dst, bool bigEndian) {
+    __m128i units = simd::Load16(reinterpret_cast<const uint8_t*>(src));
+    if (bigEndian) units = _mm_shuffle_epi8(units, _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
+    __m128i surrogates = _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(int16_t(0xF800))),
+                                         _mm_set1_epi16(int16_t(0xD800)));
+    if (_mm_movemask_epi8(surrogates) != 0) return 0;
+
+    __m256i u = _mm256_cvtepu16_epi32(units);
+    __m256i one = _mm256_cmpgt_epi32(_mm256_set1_epi32(0x80), u);
+    __m256i two = _mm256_cmpgt_epi32(_mm256_set1_epi32(0x800), u);
+    __m256i last = _mm256_or_si256(_mm256_and_si256(u, _mm256_set1_epi32(0x3F)), _mm256_set1_epi32(0x80));
+    __m256i middle = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(u, 6), _mm256_set1_epi32(0x3F)),
+                                     _mm256_set1_epi32(0x80));
+    __m256i threeBytes = _mm256_or_si256(
+        _mm256_or_si256(_mm256_srli_epi32(u, 12), _mm256_set1_epi32(0xE0)),
+        _mm256_or_si256(_mm256_slli_epi32(middle, 8), _mm256_slli_epi32(last, 16)));
+    __m256i twoBytes = _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi32(u, 6), _mm256_set1_epi32(0xC0)),
+                                       _mm256_slli_epi32(last, 8));
+    __m256i bytes = _mm256_blendv_epi8(_mm256_blendv_epi8(threeBytes, twoBytes, two), u, one);
+    __m256i used = _mm256_blendv_epi8(
+        _mm256_blendv_epi8(_mm256_set1_epi32(0xFFFFFF), _mm256_set1_epi32(0xFFFF), two), _mm256_set1_epi32(0xFF), one);
+    uint32_t keep = uint32_t(_mm256_movemask_epi8(used));
+
+    alignas(32) uint64_t groups[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(groups), bytes);
+    uint8_t* out = dst;
+    for (int g = 0; g < 4; ++g) {
+        uint32_t k = (keep >> (8 * g)) & 0xFF;
+        uint64_t select = _pdep_u64(k, 0x0101010101010101ull) * 0xFF;
+        simd::Store8Bytes(out, _pext_u64(groups[g], select));
+        out += __builtin_popcount(k);
+    }
+    return uint32_t(out - dst);
+}
+
+// Converts the character at src[pos] (one unit, or a surrogate pair) and
+// advances both positions; false when its bytes do not fit into the room left.
+inline bool ConvertCharacter(const uint16_t* src, uint32_t srcLen, uint32_t& pos, uint8_t* dst, uint32_t room,
+                             uint32_t& out, bool bigEndian) {
+    uint32_t code = FromUnit(src[pos], bigEndian);
+    uint32_t left = room - out;
+    if (code < 0x80) {
+        dst[out++] = uint8_t(code);
+        ++pos;
+        return true;
+    }
+    if (code < 0x800) {
+        if (left < 2) return false;
+        dst[out] = uint8_t(0xC0 | (code >> 6));
+        dst[out + 1] = uint8_t(0x80 | (code & 0x3F));
+        out += 2;
+        ++pos;
+        return true;
+    }
+    // A high surrogate followed by a low one is a pair; any other surrogate
+    // stands for itself and takes three bytes like the rest of the basic
+    // plane. The unit after the last one is never read.
+    if (code >= 0xD800 && code <= 0xDBFF && srcLen - pos >= 2) {
+        uint32_t next = FromUnit(src[pos + 1], bigEndian);
+        if (next >= 0xDC00 && next <= 0xDFFF) {
+            if (left < 4) return false;
+            uint32_t pair = (((code & 0x3FF) << 10) | (next & 0x3FF)) + 0x10000;
+            dst[out] = uint8_t(0xF0 | (pair >> 18));
+            dst[out + 1] = uint8_t(0x80 | ((pair >> 12) & 0x3F));
+            dst[out + 2] = uint8_t(0x80 | ((pair >> 6) & 0x3F));
+            dst[out + 3] = uint8_t(0x80 | (pair & 0x3F));
+            out += 4;
+            pos += 2;
+            return true;
+        }
+    }
+    if (left < 3) return false;
+    dst[out] = uint8_t(0xE0 | (code >> 12));
+    dst[out + 1] = uint8_t(0x80 | ((code >> 6) & 0x3F));
+    dst[out + 2] = uint8_t(0x80 | (code & 0x3F));
+    out += 3;
+    ++pos;
+    return true;
+}
+
 }  // namespace
 
 TranscodeCounts Utf16ToUtf8(const uint16_t* src, uint32_t srcLen, uint8_t* dst, uint32_t room, bool bigEndian) {
@@ -48,55 +139,28 @@ TranscodeCounts Utf16ToUtf8(const uint16_t* src, uint32_t srcLen, uint8_t* dst, 
                 out += 32;
                 continue;
             }
-            uint32_t run;
             if (firstMask == 0) {
                 NarrowAscii16(first, dst + out);
                 pos += 16;
                 out += 16;
-                run = uint32_t(simd::LowestBit(secondMask)) / 2;
-            } else {
-                run = uint32_t(simd::LowestBit(firstMask)) / 2;
-            }
-            for (; run > 0; --run) dst[out++] = uint8_t(FromUnit(src[pos++], bigEndian));
-        }
-        uint32_t code = FromUnit(src[pos], bigEndian);
-        if (code < 0x80) {
-            dst[out++] = uint8_t(code);
-            ++pos;
-            continue;
-        }
-        uint32_t left = room - out;
-        if (code < 0x800) {
-            if (left < 2) break;
-            dst[out] = uint8_t(0xC0 | (code >> 6));
-            dst[out + 1] = uint8_t(0x80 | (code & 0x3F));
-            out += 2;
-            ++pos;
-            continue;
-        }
-        // A high surrogate followed by a low one is a pair; any other
-        // surrogate stands for itself and takes three bytes like the rest of
-        // the basic plane. The unit after the last one is never read.
-        if (code >= 0xD800 && code <= 0xDBFF && srcLen - pos >= 2) {
-            uint32_t next = FromUnit(src[pos + 1], bigEndian);
-            if (next >= 0xDC00 && next <= 0xDFFF) {
-                if (left < 4) break;
-                uint32_t pair = (((code & 0x3FF) << 10) | (next & 0x3FF)) + 0x10000;
-                dst[out] = uint8_t(0xF0 | (pair >> 18));
-                dst[out + 1] = uint8_t(0x80 | ((pair >> 12) & 0x3F));
-                dst[out + 2] = uint8_t(0x80 | ((pair >> 6) & 0x3F));
-                dst[out + 3] = uint8_t(0x80 | (pair & 0x3F));
-                out += 4;
-                pos += 2;
                 continue;
             }
+            if (room - out >= 64) {
+                uint32_t written = ConvertBlock8(src + pos, dst + out, bigEndian);
+                if (written != 0) {
+                    pos += 8;
+                    out += written;
+                    continue;
+                }
+                // A surrogate: the eight units go the character way (at most
+                // 24 bytes, a pair reaching past them 28) before the next try.
+                for (uint32_t stop = pos + 8; pos < stop;) ConvertCharacter(src, srcLen, pos, dst, room, out, bigEndian);
+                continue;
+            }
+            uint32_t run = uint32_t(simd::LowestBit(firstMask)) / 2;
+            for (; run > 0; --run) dst[out++] = uint8_t(FromUnit(src[pos++], bigEndian));
         }
-        if (left < 3) break;
-        dst[out] = uint8_t(0xE0 | (code >> 12));
-        dst[out + 1] = uint8_t(0x80 | ((code >> 6) & 0x3F));
-        dst[out + 2] = uint8_t(0x80 | (code & 0x3F));
-        out += 3;
-        ++pos;
+        if (!ConvertCharacter(src, srcLen, pos, dst, room, out, bigEndian)) break;
     }
     return {pos, out};
 }

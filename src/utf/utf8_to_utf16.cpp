@@ -1,6 +1,7 @@
 // UTF-8 to UTF-16. The character-by-character decoder is the shared one; in
-// front of it, blocks of ASCII bytes are widened 16 or 32 at a time while the
-// source and the room both allow a whole block.
+// front of it, blocks of ASCII bytes are widened 16 or 32 at a time, and
+// blocks of one- to three-byte characters converted 16 bytes at a time, while
+// the source and the room both allow a whole block.
 #include <immintrin.h>
 
 #include "kernels/simd.h"
@@ -22,6 +23,106 @@ inline void WidenAscii16(const uint8_t* src, uint16_t* dst, bool bigEndian) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), units);
 }
 
+// Units that a block of one-, two- and three-byte characters produced and the
+// bytes it consumed; zero consumed when the block needs the character path.
+struct BlockCounts {
+    uint32_t consumed;
+    uint32_t written;
+};
+
+// Converts the characters of one 16-byte block of ASCII and valid two- and
+// three-byte sequences (surrogate codes included), up to the last lead byte
+// of the block, which is left for the next block so that no character is cut.
+// Any other byte (C0, C1, F0 to FF), a continuation byte where none belongs,
+// a missing one, or an over-long E0 sequence sends the block to the character
+// path. Byte i of the block yields the unit of the character ending at i from
+// i, i - 1 and i - 2; the units of the characters' last bytes are then packed
+// together four lanes at a time.
+//
+// The packing stores whole groups of four units, so the last group may
+// scribble on up to three units past the ones written. The caller runs this
+// only with 48 units of room and 48 source bytes beyond the block, so the
+// following characters always write over them: a character of n bytes yields
+// at least n / 3 units.
+inline BlockCounts ConvertBlock16(const uint8_t* src, uint16_t* dst, bool bigEndian) {
+    __m128i bytes = simd::Load16(src);
+    uint32_t nonAscii = uint32_t(_mm_movemask_epi8(bytes));
+    __m128i contBytes = _mm_cmplt_epi8(bytes, _mm_set1_epi8(char(0xC0)));  // 80..BF, signed
+    __m128i lead3Bytes = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(char(0xDF))),
+                                       _mm_cmplt_epi8(bytes, _mm_set1_epi8(char(0xF0))));
+    uint32_t cont = uint32_t(_mm_movemask_epi8(contBytes));
+    uint32_t lead3 = uint32_t(_mm_movemask_epi8(lead3Bytes));
+    uint32_t lead2 = uint32_t(_mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(char(0xC1))),
+                                                             _mm_cmplt_epi8(bytes, _mm_set1_epi8(char(0xE0))))));
+    if ((cont | lead2 | lead3) != nonAscii) return {0, 0};
+    if ((((lead2 | lead3) << 1 | lead3 << 2) & 0xFFFF) != cont) return {0, 0};
+    // E0 must be followed by A0..BF, else the form is over-long.
+    uint32_t e0 = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(0xE0)))));
+    uint32_t below_a0 = uint32_t(_mm_movemask_epi8(_mm_cmplt_epi8(bytes, _mm_set1_epi8(char(0xA0)))));
+    if ((e0 << 1) & below_a0 & cont) return {0, 0};
+
+    uint32_t leads = ~cont & 0xFFFF;  // never only bit 0: a valid block has a lead every three bytes
+    uint32_t consumed = uint32_t(simd::HighestBit(leads));
+    uint32_t ends = ~(cont >> 1) & ((1u << consumed) - 1);
+
+    __m256i b0 = _mm256_cvtepu8_epi16(bytes);
+    __m256i b1 = _mm256_cvtepu8_epi16(_mm_slli_si128(bytes, 1));
+    __m256i b2 = _mm256_cvtepu8_epi16(_mm_slli_si128(bytes, 2));
+    __m256i afterLead = _mm256_cvtepi8_epi16(contBytes);                      // i - 1 is part of the character
+    __m256i afterLead3 = _mm256_cvtepi8_epi16(_mm_slli_si128(lead3Bytes, 2));  // i - 2 leads three bytes
+    // A two-byte lead 110xxxxx masked with 0x3F keeps just its payload.
+    __m256i units = _mm256_or_si256(
+        _mm256_and_si256(b0, _mm256_set1_epi16(0x7F)),
+        _mm256_or_si256(
+            _mm256_and_si256(afterLead, _mm256_slli_epi16(_mm256_and_si256(b1, _mm256_set1_epi16(0x3F)), 6)),
+            _mm256_and_si256(afterLead3, _mm256_slli_epi16(b2, 12))));
+    if (bigEndian) {
+        const __m256i swap = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,
+                                              1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+        units = _mm256_shuffle_epi8(units, swap);
+    }
+    alignas(32) uint64_t groups[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(groups), units);
+    uint8_t* out = reinterpret_cast<uint8_t*>(dst);
+    for (int g = 0; g < 4; ++g) {
+        uint32_t keep = (ends >> (4 * g)) & 0xF;
+        uint64_t select = _pdep_u64(keep, 0x0001000100010001ull) * 0xFFFF;
+        simd::Store8Bytes(out, _pext_u64(groups[g], select));
+        out += 2 * __builtin_popcount(keep);
+    }
+    return {consumed, uint32_t(__builtin_popcount(ends))};
+}
+
+// Converts the one character at src[pos], malformed or not, and advances
+// both positions; false when its units do not fit into the room left.
+inline bool ConvertCharacter(const uint8_t* src, uint32_t srcLen, uint32_t& pos, uint16_t* dst, uint32_t room,
+                             uint32_t& out, bool bigEndian) {
+    uint32_t code = src[pos];
+    uint32_t used = 1;
+    if (code >= 0x80) {
+        int32_t value;
+        int32_t length = Utf8Decode(src + pos, int64_t(srcLen - pos), &value);
+        // A malformed sequence yields its lead byte and resumes after it.
+        if (length > 0) {
+            code = uint32_t(value);
+            used = uint32_t(length);
+        }
+    }
+    if (code <= 0xFFFF) {
+        dst[out++] = ToUnit(code, bigEndian);
+    } else {
+        // A pair that does not fit stops the conversion before the character.
+        // Codes above 0x10FFFF keep bits 0..19 of c.
+        if (room - out < 2) return false;
+        uint32_t c = code - 0x10000;
+        dst[out] = ToUnit(0xD800 + ((c >> 10) & 0x3FF), bigEndian);
+        dst[out + 1] = ToUnit(0xDC00 + (c & 0x3FF), bigEndian);
+        out += 2;
+    }
+    pos += used;
+    return true;
+}
+
 }  // namespace
 
 TranscodeCounts Utf8ToUtf16(const uint8_t* src, uint32_t srcLen, uint16_t* dst, uint32_t room, bool bigEndian) {
@@ -37,40 +138,29 @@ TranscodeCounts Utf8ToUtf16(const uint8_t* src, uint32_t srcLen, uint16_t* dst, 
                 out += 32;
                 continue;
             }
-            uint32_t run = uint32_t(simd::LowestBit(nonAscii));
-            if (run >= 16) {
+            if ((nonAscii & 0xFFFF) == 0) {
                 WidenAscii16(src + pos, dst + out, bigEndian);
                 pos += 16;
                 out += 16;
-                run -= 16;
+                continue;
             }
+            if (srcLen - pos >= 64 && room - out >= 48) {
+                BlockCounts block = ConvertBlock16(src + pos, dst + out, bigEndian);
+                if (block.consumed != 0) {
+                    pos += block.consumed;
+                    out += block.written;
+                    continue;
+                }
+                // The block holds something only the character path takes:
+                // go past the whole block that way before trying again. Its
+                // at most 16 characters need at most 32 of the 48 units.
+                for (uint32_t stop = pos + 16; pos < stop;) ConvertCharacter(src, srcLen, pos, dst, room, out, bigEndian);
+                continue;
+            }
+            uint32_t run = uint32_t(simd::LowestBit(nonAscii));
             for (; run > 0; --run) dst[out++] = ToUnit(src[pos++], bigEndian);
-            // src[pos] now leads a sequence or is malformed; the room left is
-            // still more than one pair.
         }
-        uint32_t code = src[pos];
-        uint32_t used = 1;
-        if (code >= 0x80) {
-            int32_t value;
-            int32_t length = Utf8Decode(src + pos, int64_t(srcLen - pos), &value);
-            // A malformed sequence yields its lead byte and resumes after it.
-            if (length > 0) {
-                code = uint32_t(value);
-                used = uint32_t(length);
-            }
-        }
-        if (code <= 0xFFFF) {
-            dst[out++] = ToUnit(code, bigEndian);
-        } else {
-            // A pair that does not fit stops the conversion before the
-            // character. Codes above 0x10FFFF keep bits 0..19 of c.
-            if (room - out < 2) break;
-            uint32_t c = code - 0x10000;
-            dst[out] = ToUnit(0xD800 + ((c >> 10) & 0x3FF), bigEndian);
-            dst[out + 1] = ToUnit(0xDC00 + (c & 0x3FF), bigEndian);
-            out += 2;
-        }
-        pos += used;
+        if (!ConvertCharacter(src, srcLen, pos, dst, room, out, bigEndian)) break;
     }
     return {pos, out};
 }
