@@ -1,6 +1,6 @@
 // UTF-16 to UTF-8, character by character, with blocks of ASCII units packed
-// 16 or 32 at a time and blocks of other units without surrogates encoded 8
-// at a time, while the source and the room both allow a whole block.
+// 16 or 32 at a time and blocks of any other units encoded 8 at a time, while
+// the source and the room both allow a whole block.
 #include <immintrin.h>
 
 #include "kernels/simd.h"
@@ -30,38 +30,67 @@ inline void NarrowAscii16(__m256i units, uint8_t* dst) {
     simd::Store16(dst, _mm_packus_epi16(_mm256_castsi256_si128(units), _mm256_extracti128_si256(units, 1)));
 }
 
-// Converts a block of eight units none of which is a surrogate, giving the
-// bytes written, or 0 when a surrogate sends the block to the character path.
-// Every unit is encoded into its own 32-bit lane (one to three bytes), and
-// the bytes in use are packed together two lanes at a time.
+struct BlockCounts {
+    uint32_t consumed;
+    uint32_t written;
+};
+
+// Converts a block of eight units. Every unit is encoded into its own 32-bit
+// lane: one to three bytes, the three-byte form also for a surrogate that is
+// not part of a pair; a high surrogate followed by a low one puts the pair's
+// four bytes into its lane and none into the low one's. A high surrogate in
+// the last lane waits for the next block, since its partner lies beyond. The
+// bytes in use are then packed together two lanes at a time.
 //
-// The packing stores whole 8-byte groups, so the last group (two units, at
-// least two bytes) may scribble on up to six bytes past the ones written.
-// The caller runs this only with 64 bytes of room and 24 units of source
-// beyond the block, so the following characters always write over them:
-// every unit yields at least one byte.
-inline uint32_t ConvertBlock8(const uint16_t* src, uint8_t* dst, bool bigEndian) {
+// The packing stores whole 8-byte groups, so the last group may scribble on
+// up to eight bytes past the ones written. The caller runs this only with 64
+// bytes of room and 24 units of source beyond the block, so the following
+// characters always write over them: every unit yields at least one byte.
+inline BlockCounts ConvertBlock8(const uint16_t* src, uint8_t* dst, bool bigEndian) {
     __m128i units = simd::Load16(reinterpret_cast<const uint8_t*>(src));
     if (bigEndian) units = _mm_shuffle_epi8(units, _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
-    __m128i surrogates = _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(int16_t(0xF800))),
-                                         _mm_set1_epi16(int16_t(0xD800)));
-    if (_mm_movemask_epi8(surrogates) != 0) return 0;
-
     __m256i u = _mm256_cvtepu16_epi32(units);
+    __m256i next = _mm256_cvtepu16_epi32(_mm_srli_si128(units, 2));  // lane 7 sees 0, never a low surrogate
+    __m256i tenBits = _mm256_set1_epi32(0xFC00);
+    __m256i isHigh = _mm256_cmpeq_epi32(_mm256_and_si256(u, tenBits), _mm256_set1_epi32(0xD800));
+    __m256i nextIsLow = _mm256_cmpeq_epi32(_mm256_and_si256(next, tenBits), _mm256_set1_epi32(0xDC00));
+    __m256i pairHigh = _mm256_and_si256(isHigh, nextIsLow);
+    // The low lane of a pair: the lane above a pair's high lane.
+    __m256i pairLow = _mm256_permutevar8x32_epi32(pairHigh, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6));
+    pairLow = _mm256_blend_epi32(pairLow, _mm256_setzero_si256(), 0x01);
+
     __m256i one = _mm256_cmpgt_epi32(_mm256_set1_epi32(0x80), u);
     __m256i two = _mm256_cmpgt_epi32(_mm256_set1_epi32(0x800), u);
-    __m256i last = _mm256_or_si256(_mm256_and_si256(u, _mm256_set1_epi32(0x3F)), _mm256_set1_epi32(0x80));
-    __m256i middle = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(u, 6), _mm256_set1_epi32(0x3F)),
-                                     _mm256_set1_epi32(0x80));
+    __m256i six = _mm256_set1_epi32(0x3F);
+    __m256i mark = _mm256_set1_epi32(0x80);
+    __m256i last = _mm256_or_si256(_mm256_and_si256(u, six), mark);
+    __m256i middle = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(u, 6), six), mark);
     __m256i threeBytes = _mm256_or_si256(
         _mm256_or_si256(_mm256_srli_epi32(u, 12), _mm256_set1_epi32(0xE0)),
         _mm256_or_si256(_mm256_slli_epi32(middle, 8), _mm256_slli_epi32(last, 16)));
     __m256i twoBytes = _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi32(u, 6), _mm256_set1_epi32(0xC0)),
                                        _mm256_slli_epi32(last, 8));
+    __m256i code = _mm256_add_epi32(
+        _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(u, _mm256_set1_epi32(0x3FF)), 10),
+                        _mm256_and_si256(next, _mm256_set1_epi32(0x3FF))),
+        _mm256_set1_epi32(0x10000));
+    __m256i fourBytes = _mm256_or_si256(
+        _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi32(code, 18), _mm256_set1_epi32(0xF0)),
+                        _mm256_slli_epi32(_mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(code, 12), six), mark), 8)),
+        _mm256_or_si256(_mm256_slli_epi32(_mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(code, 6), six), mark), 16),
+                        _mm256_slli_epi32(_mm256_or_si256(_mm256_and_si256(code, six), mark), 24)));
     __m256i bytes = _mm256_blendv_epi8(_mm256_blendv_epi8(threeBytes, twoBytes, two), u, one);
+    bytes = _mm256_blendv_epi8(bytes, fourBytes, pairHigh);
     __m256i used = _mm256_blendv_epi8(
         _mm256_blendv_epi8(_mm256_set1_epi32(0xFFFFFF), _mm256_set1_epi32(0xFFFF), two), _mm256_set1_epi32(0xFF), one);
+    used = _mm256_or_si256(used, pairHigh);
+    used = _mm256_andnot_si256(pairLow, used);
     uint32_t keep = uint32_t(_mm256_movemask_epi8(used));
+    uint32_t consumed = 8;
+    if (uint32_t(_mm256_movemask_epi8(isHigh)) >> 28) {
+        keep &= 0x0FFFFFFF;
+        consumed = 7;
+    }
 
     alignas(32) uint64_t groups[4];
     _mm256_store_si256(reinterpret_cast<__m256i*>(groups), bytes);
@@ -72,7 +101,7 @@ inline uint32_t ConvertBlock8(const uint16_t* src, uint8_t* dst, bool bigEndian)
         simd::Store8Bytes(out, _pext_u64(groups[g], select));
         out += __builtin_popcount(k);
     }
-    return uint32_t(out - dst);
+    return {consumed, uint32_t(out - dst)};
 }
 
 // Converts the character at src[pos] (one unit, or a surrogate pair) and
@@ -146,15 +175,9 @@ TranscodeCounts Utf16ToUtf8(const uint16_t* src, uint32_t srcLen, uint8_t* dst, 
                 continue;
             }
             if (room - out >= 64) {
-                uint32_t written = ConvertBlock8(src + pos, dst + out, bigEndian);
-                if (written != 0) {
-                    pos += 8;
-                    out += written;
-                    continue;
-                }
-                // A surrogate: the eight units go the character way (at most
-                // 24 bytes, a pair reaching past them 28) before the next try.
-                for (uint32_t stop = pos + 8; pos < stop;) ConvertCharacter(src, srcLen, pos, dst, room, out, bigEndian);
+                BlockCounts block = ConvertBlock8(src + pos, dst + out, bigEndian);
+                pos += block.consumed;
+                out += block.written;
                 continue;
             }
             uint32_t run = uint32_t(simd::LowestBit(firstMask)) / 2;
