@@ -175,9 +175,14 @@ TranscodeCounts Utf16ToUtf8(const uint16_t* src, uint32_t srcLen, uint8_t* dst, 
                 continue;
             }
             if (room - out >= 64) {
-                BlockCounts block = ConvertBlock8(src + pos, dst + out, bigEndian);
-                pos += block.consumed;
-                out += block.written;
+                // Blocks follow blocks until one is all ASCII, when the wider
+                // ASCII path is worth a look again.
+                BlockCounts block;
+                do {
+                    block = ConvertBlock8(src + pos, dst + out, bigEndian);
+                    pos += block.consumed;
+                    out += block.written;
+                } while (block.written != block.consumed && srcLen - pos >= 32 && room - out >= 64);
                 continue;
             }
             uint32_t run = uint32_t(simd::LowestBit(firstMask)) / 2;
