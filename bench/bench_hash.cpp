@@ -1,6 +1,7 @@
 // The six hashes against a plain one-unit-per-step loop (16 B to 64 KiB), and
 // the byte shift-and-XOR hash at 32 B, 1 KiB and 1 MiB, where it reads only
-// the last 32 bytes and so takes the same time at every length.
+// the last 32 bytes and so takes the same time at every length. The loops are
+// kept out of line so that both sides pay for a call.
 #include <cstdint>
 #include <random>
 #include <string>
@@ -13,19 +14,19 @@
 namespace {
 
 template <typename Unit>
-uint32_t ShiftXorLoop(const Unit* u, int32_t len) {
+[[gnu::noinline]] uint32_t ShiftXorLoop(const Unit* u, int32_t len) {
     uint32_t h = 0;
     for (int32_t i = 0; i < len; ++i) h = (h << 1) ^ u[i];
     return h;
 }
 template <typename Unit>
-uint32_t Multiply31Loop(const Unit* u, int32_t len) {
+[[gnu::noinline]] uint32_t Multiply31Loop(const Unit* u, int32_t len) {
     uint32_t h = 0;
     for (int32_t i = 0; i < len; ++i) h = h * 31u + u[i];
     return h;
 }
 template <typename Unit>
-uint32_t Multiply33Loop(const Unit* u, int32_t len) {
+[[gnu::noinline]] uint32_t Multiply33Loop(const Unit* u, int32_t len) {
     uint32_t h = 5381;
     for (int32_t i = 0; i < len && u[i] != 0; ++i) h = ((h << 5) + h) ^ u[i];
     return h;

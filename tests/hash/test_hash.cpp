@@ -12,7 +12,6 @@
 
 namespace {
 
-using zorch::test::Guarded;
 using zorch::test::GuardedBuffer;
 using zorch::test::RandomBytes;
 
@@ -50,20 +49,24 @@ const HashPair kHashes[] = {
     {"multiply-33", zorsHashMSCS_8u32u, zorsHashMSCS_16u32u},
 };
 
-// The 16-bit units of `units` in a buffer that ends at a guard page.
-GuardedBuffer GuardedUnits(const std::vector<uint16_t>& units) {
-    return Guarded(units.data(), units.size() * 2);
+// A copy of the units in a buffer that ends at a guard page (an empty vector
+// has no data pointer to copy from).
+template <typename Unit>
+GuardedBuffer GuardedCopy(const std::vector<Unit>& units) {
+    GuardedBuffer buffer(units.size() * sizeof(Unit));
+    if (!units.empty()) buffer.Fill(units.data(), units.size() * sizeof(Unit));
+    return buffer;
 }
 const uint16_t* AsUnits(const GuardedBuffer& b) { return reinterpret_cast<const uint16_t*>(b.data()); }
 
 uint32_t Hash8Of(Hash8 f, const std::vector<uint8_t>& bytes) {
-    GuardedBuffer buffer = Guarded(bytes.data(), bytes.size());
+    GuardedBuffer buffer = GuardedCopy(bytes);
     uint32_t h = 0xDEADBEEF;
     EXPECT_EQ(f(buffer.data(), int32_t(bytes.size()), &h), StatusOk);
     return h;
 }
 uint32_t Hash16Of(Hash16 f, const std::vector<uint16_t>& units) {
-    GuardedBuffer buffer = GuardedUnits(units);
+    GuardedBuffer buffer = GuardedCopy(units);
     uint32_t h = 0xDEADBEEF;
     EXPECT_EQ(f(AsUnits(buffer), int32_t(units.size()), &h), StatusOk);
     return h;

@@ -27,7 +27,8 @@ struct Conversion {
 template <typename From, typename To>
 Conversion<To> RunConversion(StatusCode (*convert)(const From*, uint32_t*, To*, uint32_t*, int32_t),
                              const std::vector<From>& source, uint32_t room, int32_t bigEndian) {
-    GuardedBuffer src = Guarded(source.data(), source.size() * sizeof(From));
+    GuardedBuffer src(source.size() * sizeof(From));
+    if (!source.empty()) src.Fill(source.data(), source.size() * sizeof(From));
     GuardedBuffer dst(size_t(room) * sizeof(To));
     for (size_t i = 0; i < dst.size(); ++i) dst[i] = kUntouched;
     uint32_t srcLen = uint32_t(source.size());
