@@ -1,6 +1,7 @@
 // UTF-16 to UTF-8, character by character, with blocks of ASCII units packed
-// 16 or 32 at a time and blocks of any other units encoded 8 at a time, while
-// the source and the room both allow a whole block.
+// 16 or 32 at a time, blocks of units below 0x800 encoded 16 at a time and
+// blocks of any other units 8 at a time, while the source and the room both
+// allow a whole block.
 #include <immintrin.h>
 
 #include "kernels/simd.h"
@@ -104,6 +105,34 @@ inline BlockCounts ConvertBlock8(const uint16_t* src, uint8_t* dst, bool bigEndi
     return {consumed, uint32_t(out - dst)};
 }
 
+// Converts 16 units when all of them are below 0x800 (ASCII and two-byte
+// characters, as Latin, Greek or Cyrillic text has them), giving the bytes
+// written, or 0 when some unit is larger. Every unit is encoded into its own
+// 16-bit lane and the bytes in use are packed together four lanes at a time.
+// The last group may scribble on up to four bytes past the ones written; the
+// caller's room and source margins are those of ConvertBlock8.
+inline uint32_t ConvertNarrowBlock16(__m256i u, uint8_t* dst) {
+    if (!_mm256_testz_si256(u, _mm256_set1_epi16(int16_t(0xF800)))) return 0;
+    __m256i one = _mm256_cmpgt_epi16(_mm256_set1_epi16(0x80), u);
+    __m256i twoBytes = _mm256_or_si256(
+        _mm256_or_si256(_mm256_srli_epi16(u, 6), _mm256_set1_epi16(0xC0)),
+        _mm256_slli_epi16(_mm256_or_si256(_mm256_and_si256(u, _mm256_set1_epi16(0x3F)), _mm256_set1_epi16(0x80)), 8));
+    __m256i bytes = _mm256_blendv_epi8(twoBytes, u, one);
+    __m256i used = _mm256_blendv_epi8(_mm256_set1_epi16(-1), _mm256_set1_epi16(0xFF), one);
+    uint32_t keep = uint32_t(_mm256_movemask_epi8(used));
+
+    alignas(32) uint64_t groups[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(groups), bytes);
+    uint8_t* out = dst;
+    for (int g = 0; g < 4; ++g) {
+        uint32_t k = (keep >> (8 * g)) & 0xFF;
+        uint64_t select = _pdep_u64(k, 0x0101010101010101ull) * 0xFF;
+        simd::Store8Bytes(out, _pext_u64(groups[g], select));
+        out += __builtin_popcount(k);
+    }
+    return uint32_t(out - dst);
+}
+
 // Converts the character at src[pos] (one unit, or a surrogate pair) and
 // advances both positions; false when its bytes do not fit into the room left.
 inline bool ConvertCharacter(const uint16_t* src, uint32_t srcLen, uint32_t& pos, uint8_t* dst, uint32_t room,
@@ -177,12 +206,25 @@ TranscodeCounts Utf16ToUtf8(const uint16_t* src, uint32_t srcLen, uint8_t* dst, 
             if (room - out >= 64) {
                 // Blocks follow blocks until one is all ASCII, when the wider
                 // ASCII path is worth a look again.
+                // Text of units below 0x800 goes 16 units a block, other text
+                // eight; each run of blocks ends where the text changes kind
+                // (or turns ASCII), and the tests above choose again.
+                if (_mm256_testz_si256(first, _mm256_set1_epi16(int16_t(0xF800)))) {
+                    uint32_t written;
+                    do {
+                        written = ConvertNarrowBlock16(LoadUnits16(src + pos, bigEndian), dst + out);
+                        if (written == 0) break;
+                        pos += 16;
+                        out += written;
+                    } while (written != 16 && srcLen - pos >= 32 && room - out >= 64);
+                    if (written != 0) continue;
+                }
                 BlockCounts block;
                 do {
                     block = ConvertBlock8(src + pos, dst + out, bigEndian);
                     pos += block.consumed;
                     out += block.written;
-                } while (block.written != block.consumed && srcLen - pos >= 32 && room - out >= 64);
+                } while (block.written > 2 * block.consumed && srcLen - pos >= 32 && room - out >= 64);
                 continue;
             }
             uint32_t run = uint32_t(simd::LowestBit(firstMask)) / 2;
