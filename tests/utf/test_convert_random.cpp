@@ -45,12 +45,21 @@ void AppendUtf16(Units& out, uint32_t code) {
     out.push_back(uint16_t(0xDC00 + (code & 0x3FF)));
 }
 
-enum Script { Ascii, Latin, Cyrillic, Cjk, Emoji, Mixed };
+enum Script { Ascii, Latin, Cyrillic, Cjk, Emoji, Edges, Near800, Mixed };
 
-// A character of the script; Mixed draws from all, plus rarer planes.
+// A character of the script; Edges keeps near the limits of the one- to
+// four-byte forms and of the surrogate range, Near800 on both sides of the
+// two- and three-byte limit; Mixed draws from all.
 uint32_t DrawCode(RandomBytes& random, Script script) {
-    if (script == Mixed) script = Script(random.Below(5));
+    if (script == Mixed) script = Script(random.Below(7));
+    static const uint32_t kEdges[][2] = {{0x70, 0x90},     {0x7C0, 0x840},   {0xD7F0, 0xD800},   {0xE000, 0xE010},
+                                         {0xFFF0, 0x10000}, {0x10000, 0x10010}, {0x10FFF0, 0x110000}};
     switch (script) {
+        case Edges: {
+            const uint32_t* range = kEdges[random.Below(std::size(kEdges))];
+            return uint32_t(range[0] + random.Below(range[1] - range[0]));
+        }
+        case Near800: return uint32_t(0x780 + random.Below(0x100));
         case Ascii: return uint32_t(0x20 + random.Below(0x5F));
         case Latin: return random.Below(3) == 0 ? uint32_t(0xC0 + random.Below(0x40)) : uint32_t(0x61 + random.Below(26));
         case Cyrillic: return random.Below(6) == 0 ? 0x20u : uint32_t(0x410 + random.Below(0x40));
@@ -72,7 +81,7 @@ Bytes DrawUtf8(RandomBytes& random, size_t targetLength) {
     while (text.size() < targetLength) {
         size_t kind = random.Below(10);
         if (kind < 6) {
-            Script script = Script(random.Below(6));
+            Script script = Script(random.Below(8));
             size_t run = 1 + random.Below(48);
             for (size_t k = 0; k < run; ++k) AppendUtf8(text, DrawCode(random, script));
         } else if (kind < 8) {
@@ -91,7 +100,7 @@ Units DrawUtf16(RandomBytes& random, size_t targetLength) {
     while (text.size() < targetLength) {
         size_t kind = random.Below(10);
         if (kind < 6) {
-            Script script = Script(random.Below(6));
+            Script script = Script(random.Below(8));
             size_t run = 1 + random.Below(48);
             for (size_t k = 0; k < run; ++k) AppendUtf16(text, DrawCode(random, script));
         } else if (kind < 8) {
@@ -177,7 +186,7 @@ TEST(ConvertRandom, Utf16ToUtf8MatchesTheModel) {
 // Long pure runs of each script keep the block paths busy; the model decides.
 TEST(ConvertRandom, PureScriptsMatchTheModel) {
     RandomBytes random(77);
-    for (Script script : {Ascii, Latin, Cyrillic, Cjk, Emoji, Mixed}) {
+    for (Script script : {Ascii, Latin, Cyrillic, Cjk, Emoji, Edges, Near800, Mixed}) {
         Bytes utf8;
         Units utf16;
         for (int k = 0; k < 700; ++k) {
