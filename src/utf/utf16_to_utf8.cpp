@@ -34,6 +34,7 @@ inline void NarrowAscii16(__m256i units, uint8_t* dst) {
 struct BlockCounts {
     uint32_t consumed;
     uint32_t written;
+    bool allBelow800;  // every unit of the block was below 0x800
 };
 
 // Converts a block of eight units. Every unit is encoded into its own 32-bit
@@ -102,7 +103,7 @@ inline BlockCounts ConvertBlock8(const uint16_t* src, uint8_t* dst, bool bigEndi
         simd::Store8Bytes(out, _pext_u64(groups[g], select));
         out += __builtin_popcount(k);
     }
-    return {consumed, uint32_t(out - dst)};
+    return {consumed, uint32_t(out - dst), _mm256_movemask_epi8(two) == -1};
 }
 
 // Converts 16 units when all of them are below 0x800 (ASCII and two-byte
@@ -224,7 +225,7 @@ TranscodeCounts Utf16ToUtf8(const uint16_t* src, uint32_t srcLen, uint8_t* dst, 
                     block = ConvertBlock8(src + pos, dst + out, bigEndian);
                     pos += block.consumed;
                     out += block.written;
-                } while (block.written > 2 * block.consumed && srcLen - pos >= 32 && room - out >= 64);
+                } while (!block.allBelow800 && srcLen - pos >= 32 && room - out >= 64);
                 continue;
             }
             uint32_t run = uint32_t(simd::LowestBit(firstMask)) / 2;
