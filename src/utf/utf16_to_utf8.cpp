@@ -111,7 +111,8 @@ inline BlockCounts ConvertBlock8(const uint16_t* src, uint8_t* dst, bool bigEndi
 // written, or 0 when some unit is larger. Every unit is encoded into its own
 // 16-bit lane and the bytes in use are packed together four lanes at a time.
 // The last group may scribble on up to four bytes past the ones written; the
-// caller's room and source margins are those of ConvertBlock8.
+// caller runs this only with 64 bytes of room and 16 units of source beyond
+// the block, whose characters always write over them.
 inline uint32_t ConvertNarrowBlock16(__m256i u, uint8_t* dst) {
     if (!_mm256_testz_si256(u, _mm256_set1_epi16(int16_t(0xF800)))) return 0;
     __m256i one = _mm256_cmpgt_epi16(_mm256_set1_epi16(0x80), u);
