@@ -1,0 +1,249 @@
+// The vector paths of both conversions against the character-by-character
+// model: mixed scripts, malformed input and random units, every destination
+// size near the end of the output, sources cut at every point near their end,
+// and a long text converted piece by piece.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "random_bytes.h"
+#include "scalar_utf.h"
+#include "utf_test_io.h"
+
+namespace {
+
+using zorch::test::RandomBytes;
+using zorch::test::ScalarCounts;
+using zorch::test::ScalarUtf16ToUtf8;
+using zorch::test::ScalarUtf8ToUtf16;
+using zorch::test::ToUtf16;
+using zorch::test::ToUtf8;
+using Bytes = std::vector<uint8_t>;
+using Units = std::vector<uint16_t>;
+
+// Any code up to 0x7FFFFFFF in the one- to six-byte form.
+void AppendUtf8(Bytes& out, uint32_t code) {
+    static const uint32_t kLargest[6] = {0x7F, 0x7FF, 0xFFFF, 0x1FFFFF, 0x3FFFFFF, 0x7FFFFFFF};
+    static const uint8_t kMark[6] = {0x00, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC};
+    int n = 0;
+    while (kLargest[n] < code) ++n;
+    uint8_t bytes[6];
+    for (int k = n; k > 0; --k, code >>= 6) bytes[k] = uint8_t(0x80 | (code & 0x3F));
+    bytes[0] = uint8_t(kMark[n] | code);
+    out.insert(out.end(), bytes, bytes + n + 1);
+}
+
+void AppendUtf16(Units& out, uint32_t code) {
+    if (code <= 0xFFFF) {
+        out.push_back(uint16_t(code));
+        return;
+    }
+    code -= 0x10000;
+    out.push_back(uint16_t(0xD800 + (code >> 10)));
+    out.push_back(uint16_t(0xDC00 + (code & 0x3FF)));
+}
+
+enum Script { Ascii, Latin, Cyrillic, Cjk, Emoji, Edges, Near800, Mixed };
+
+// A character of the script; Edges keeps near the limits of the one- to
+// four-byte forms and of the surrogate range, Near800 on both sides of the
+// two- and three-byte limit; Mixed draws from all.
+uint32_t DrawCode(RandomBytes& random, Script script) {
+    if (script == Mixed) script = Script(random.Below(7));
+    static const uint32_t kEdges[][2] = {{0x70, 0x90},     {0x7C0, 0x840},   {0xD7F0, 0xD800},   {0xE000, 0xE010},
+                                         {0xFFF0, 0x10000}, {0x10000, 0x10010}, {0x10FFF0, 0x110000}};
+    switch (script) {
+        case Edges: {
+            const uint32_t* range = kEdges[random.Below(std::size(kEdges))];
+            return uint32_t(range[0] + random.Below(range[1] - range[0]));
+        }
+        case Near800: return uint32_t(0x780 + random.Below(0x100));
+        case Ascii: return uint32_t(0x20 + random.Below(0x5F));
+        case Latin: return random.Below(3) == 0 ? uint32_t(0xC0 + random.Below(0x40)) : uint32_t(0x61 + random.Below(26));
+        case Cyrillic: return random.Below(6) == 0 ? 0x20u : uint32_t(0x410 + random.Below(0x40));
+        case Cjk: return uint32_t(0x4E00 + random.Below(0x5200));
+        default: return uint32_t(0x1F600 + random.Below(0x50));
+    }
+}
+
+// Text in runs of one script, with malformed pieces between runs.
+Bytes DrawUtf8(RandomBytes& random, size_t targetLength) {
+    static const Bytes kMalformed[] = {
+        {0x80}, {0xBF}, {0xFE}, {0xFF}, {0xC0, 0x80}, {0xC1, 0xBF}, {0xE0, 0x80, 0x80}, {0xF0, 0x80, 0x80, 0x80},
+        {0xED, 0xA0, 0x80}, {0xED, 0xBF, 0xBF}, {0xE2, 0x82}, {0xF0, 0x9F, 0x98}, {0xC3}, {0xF4, 0x90, 0x80, 0x80},
+        {0xF8, 0x88, 0x80, 0x80, 0x80}, {0xFC, 0x84, 0x80, 0x80, 0x80, 0x80}, {0xFD, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF},
+        {0xF8, 0x80, 0x80, 0x80, 0x80}, {0xF0, 0x8F, 0xBF, 0xBF}, {0xF5, 0x80, 0x80, 0x80}, {0xF7, 0xBF, 0xBF, 0xBF},
+        {0xE0, 0x9F, 0xBF}, {0xF0, 0x9F, 0x98, 0x41},
+    };
+    Bytes text;
+    while (text.size() < targetLength) {
+        size_t kind = random.Below(10);
+        if (kind < 6) {
+            Script script = Script(random.Below(8));
+            size_t run = 1 + random.Below(48);
+            for (size_t k = 0; k < run; ++k) AppendUtf8(text, DrawCode(random, script));
+        } else if (kind < 8) {
+            const Bytes& piece = kMalformed[random.Below(std::size(kMalformed))];
+            text.insert(text.end(), piece.begin(), piece.end());
+        } else {
+            Bytes noise = random.Draw(1 + random.Below(12));
+            text.insert(text.end(), noise.begin(), noise.end());
+        }
+    }
+    return text;
+}
+
+Units DrawUtf16(RandomBytes& random, size_t targetLength) {
+    Units text;
+    while (text.size() < targetLength) {
+        size_t kind = random.Below(10);
+        if (kind < 6) {
+            Script script = Script(random.Below(8));
+            size_t run = 1 + random.Below(48);
+            for (size_t k = 0; k < run; ++k) AppendUtf16(text, DrawCode(random, script));
+        } else if (kind < 8) {
+            // Lone surrogates of either kind, pairs in the wrong order.
+            size_t run = 1 + random.Below(3);
+            for (size_t k = 0; k < run; ++k) text.push_back(uint16_t(0xD800 + random.Below(0x800)));
+        } else {
+            size_t run = 1 + random.Below(12);
+            for (size_t k = 0; k < run; ++k) text.push_back(uint16_t(random.engine()()));
+        }
+    }
+    return text;
+}
+
+Units SwappedAll(Units units) {
+    for (uint16_t& u : units) u = uint16_t((u << 8) | (u >> 8));
+    return units;
+}
+
+// The library against the model for one source and one room.
+void CheckToUtf16(const Bytes& text, uint32_t room, bool bigEndian) {
+    Units expected(room);
+    ScalarCounts model = ScalarUtf8ToUtf16(text.data(), uint32_t(text.size()), expected.data(), room, bigEndian);
+    expected.resize(model.written);
+    auto r = ToUtf16(text, room, bigEndian);
+    ASSERT_EQ(r.consumed, model.consumed) << "room " << room << " length " << text.size();
+    ASSERT_EQ(r.written, model.written) << "room " << room << " length " << text.size();
+    ASSERT_EQ(r.out, expected) << "room " << room << " length " << text.size();
+    ASSERT_TRUE(r.tailUntouched) << "room " << room;
+}
+
+void CheckToUtf8(const Units& text, uint32_t room, bool bigEndian) {
+    Bytes expected(room);
+    ScalarCounts model = ScalarUtf16ToUtf8(text.data(), uint32_t(text.size()), expected.data(), room, bigEndian);
+    expected.resize(model.written);
+    auto r = ToUtf8(text, room, bigEndian);
+    ASSERT_EQ(r.consumed, model.consumed) << "room " << room << " length " << text.size();
+    ASSERT_EQ(r.written, model.written) << "room " << room << " length " << text.size();
+    ASSERT_EQ(r.out, expected) << "room " << room << " length " << text.size();
+    ASSERT_TRUE(r.tailUntouched) << "room " << room;
+}
+
+// Rooms around the full output size, where blocks stop fitting, plus a few
+// small ones.
+std::vector<uint32_t> RoomsNear(uint32_t needed) {
+    std::vector<uint32_t> rooms = {0, 1, 2, 3, 4, 31, 32, 33};
+    for (uint32_t r = needed > 40 ? needed - 40 : 0; r <= needed + 2; ++r) rooms.push_back(r);
+    return rooms;
+}
+
+TEST(ConvertRandom, Utf8ToUtf16MatchesTheModel) {
+    RandomBytes random(1601);
+    for (int round = 0; round < 120; ++round) {
+        Bytes text = DrawUtf8(random, 1 + random.Below(400));
+        bool bigEndian = round % 2 == 1;
+        Units full(text.size() * 2);
+        uint32_t needed =
+            ScalarUtf8ToUtf16(text.data(), uint32_t(text.size()), full.data(), uint32_t(full.size()), bigEndian)
+                .written;
+        for (uint32_t room : RoomsNear(needed)) CheckToUtf16(text, room, bigEndian);
+        // Sources cut near their end leave sequences truncated at the guard page.
+        for (size_t cut = 1; cut <= std::min<size_t>(text.size(), 40); ++cut)
+            CheckToUtf16(Bytes(text.begin(), text.end() - cut), uint32_t(text.size() * 2), bigEndian);
+    }
+}
+
+TEST(ConvertRandom, Utf16ToUtf8MatchesTheModel) {
+    RandomBytes random(1608);
+    for (int round = 0; round < 120; ++round) {
+        Units text = DrawUtf16(random, 1 + random.Below(300));
+        bool bigEndian = round % 2 == 1;
+        if (bigEndian) text = SwappedAll(text);
+        Bytes full(text.size() * 3);
+        uint32_t needed =
+            ScalarUtf16ToUtf8(text.data(), uint32_t(text.size()), full.data(), uint32_t(full.size()), bigEndian)
+                .written;
+        for (uint32_t room : RoomsNear(needed)) CheckToUtf8(text, room, bigEndian);
+        for (size_t cut = 1; cut <= std::min<size_t>(text.size(), 40); ++cut)
+            CheckToUtf8(Units(text.begin(), text.end() - cut), uint32_t(text.size() * 3), bigEndian);
+    }
+}
+
+// Long pure runs of each script keep the block paths busy; the model decides.
+TEST(ConvertRandom, PureScriptsMatchTheModel) {
+    RandomBytes random(77);
+    for (Script script : {Ascii, Latin, Cyrillic, Cjk, Emoji, Edges, Near800, Mixed}) {
+        Bytes utf8;
+        Units utf16;
+        for (int k = 0; k < 700; ++k) {
+            uint32_t code = DrawCode(random, script);
+            AppendUtf8(utf8, code);
+            AppendUtf16(utf16, code);
+        }
+        for (bool bigEndian : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "script " << script << " big-endian " << bigEndian);
+            CheckToUtf16(utf8, uint32_t(utf16.size()), bigEndian);
+            CheckToUtf16(utf8, uint32_t(utf16.size() - 17), bigEndian);
+            Units units = bigEndian ? SwappedAll(utf16) : utf16;
+            CheckToUtf8(units, uint32_t(utf8.size()), bigEndian);
+            CheckToUtf8(units, uint32_t(utf8.size() - 17), bigEndian);
+            // Round trip of valid text.
+            auto there = ToUtf16(utf8, uint32_t(utf16.size()), bigEndian);
+            EXPECT_EQ(there.out, units);
+            auto back = ToUtf8(units, uint32_t(utf8.size()), bigEndian);
+            EXPECT_EQ(back.out, utf8);
+        }
+    }
+}
+
+// A caller with a small destination converts the whole text piece by piece;
+// the pieces joined equal the one-shot conversion. The rooms are at least one
+// character's largest output, so every call makes progress.
+TEST(ConvertRandom, PieceByPieceEqualsOneShot) {
+    RandomBytes random(4242);
+    Bytes utf8 = DrawUtf8(random, 3000);
+    Units utf16 = DrawUtf16(random, 3000);
+    for (bool bigEndian : {false, true}) {
+        auto whole16 = ToUtf16(utf8, uint32_t(utf8.size() * 2), bigEndian);
+        ASSERT_EQ(whole16.consumed, utf8.size());
+        Units joined16;
+        for (size_t pos = 0; pos < utf8.size();) {
+            uint32_t room = uint32_t(2 + random.Below(40));
+            auto piece = ToUtf16(Bytes(utf8.begin() + long(pos), utf8.end()), room, bigEndian);
+            ASSERT_GT(piece.consumed, 0u);
+            ASSERT_TRUE(piece.tailUntouched);
+            joined16.insert(joined16.end(), piece.out.begin(), piece.out.end());
+            pos += piece.consumed;
+        }
+        EXPECT_EQ(joined16, whole16.out);
+
+        auto whole8 = ToUtf8(utf16, uint32_t(utf16.size() * 3), bigEndian);
+        ASSERT_EQ(whole8.consumed, utf16.size());
+        Bytes joined8;
+        for (size_t pos = 0; pos < utf16.size();) {
+            uint32_t room = uint32_t(4 + random.Below(70));
+            auto piece = ToUtf8(Units(utf16.begin() + long(pos), utf16.end()), room, bigEndian);
+            ASSERT_GT(piece.consumed, 0u);
+            ASSERT_TRUE(piece.tailUntouched);
+            joined8.insert(joined8.end(), piece.out.begin(), piece.out.end());
+            pos += piece.consumed;
+        }
+        EXPECT_EQ(joined8, whole8.out);
+    }
+}
+
+}  // namespace
