@@ -68,12 +68,12 @@ const ProcessorInfo& Processor() {
 
 }  // namespace
 
-extern "C" int32_t ownGetFeature(uint64_t mask) {
+extern "C" __attribute__((visibility("default"))) int32_t ownGetFeature(uint64_t mask) {
     if (mask == 0) return 0;
     return (Processor().features & mask) == mask ? 1 : 0;
 }
 
-extern "C" int32_t zorGetMaxCacheSizeB(int32_t* size) {
+extern "C" __attribute__((visibility("default"))) int32_t zorGetMaxCacheSizeB(int32_t* size) {
     if (size == nullptr) return -8;
     int64_t largest = Processor().largestDataCache;
     if (largest <= 0 || largest > INT32_MAX) return -1;
