@@ -4,6 +4,7 @@
 #include "compiler.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "kernels/copy.h"
 #include "impl.h"
@@ -299,8 +300,27 @@ StatusCode ParseEscape(Compiler& c) {
 
 bool IsPatternSpace(uint8_t b) { return b == ' ' || b == '\t' || b == '\n' || b == '\f' || b == '\r'; }
 
+// Bytes that start something other than a plain literal; with the extended
+// option white space and # do too.
+struct SpecialBytes {
+    bool plain[256];
+    bool extended[256];
+    constexpr SpecialBytes() : plain(), extended() {
+        for (uint8_t b : {'\\', '[', '.', '*', '+', '?', '{', '(', ')', '|', '^', '$', '\0'}) plain[b] = extended[b] = true;
+        for (uint8_t b : {' ', '\t', '\n', '\f', '\r', '#'}) extended[b] = true;
+    }
+};
+constexpr SpecialBytes kSpecial;
+
 StatusCode SecondPass(Compiler& c) {
     while (c.pos < c.length) {
+        // Runs of plain literals make up most patterns: take them whole.
+        const bool* special = (c.options & OptionExtended) ? kSpecial.extended : kSpecial.plain;
+        int32_t i = c.pos;
+        while (!special[c.pattern[i]]) ++i;  // the terminator stops the walk
+        c.runLength += i - c.pos;
+        c.pos = i;
+        if (i >= c.length) break;
         const uint8_t b = c.pattern[c.pos];
         if (c.options & OptionExtended) {
             if (IsPatternSpace(b)) {

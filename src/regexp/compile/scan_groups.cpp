@@ -3,9 +3,20 @@
 // the second pass knows which back-references exist before it meets them.
 #include "compiler.h"
 
+#include <initializer_list>
+
 namespace zorch::regexp {
 
 namespace {
+
+struct ScanSpecialBytes {
+    bool table[256];
+    constexpr ScanSpecialBytes() : table() {
+        for (uint8_t b : {'(', ')', '#', '\\', '[', '\0'}) table[b] = true;
+    }
+};
+constexpr ScanSpecialBytes kScanSpecialTable;
+constexpr const bool* kScanSpecial = kScanSpecialTable.table;
 
 // Passes over a bracket class that starts at the [ at i; returns the offset
 // after it (the end of the pattern ends it silently), or -1 with c's error set.
@@ -66,6 +77,9 @@ StatusCode ScanGroups(Compiler& c) {
     int32_t slots = 1;
     int32_t i = 0;
     while (i < length) {
+        // Only parentheses, escapes, classes and comments matter here.
+        while (!kScanSpecial[p[i]]) ++i;  // the terminator stops the walk
+        if (i >= length) break;
         const uint8_t b = p[i];
         switch (b) {
             case '(': {
