@@ -98,7 +98,6 @@ TEST(CompileErrors, EscapesAndQuantifiers) {
         // A quantifier never quantifies a quantifier, even with \E or white space between.
         {"a{2}\\E{3}", StatusBadQuantifier, 6},
         {"a{2} {3}", StatusBadQuantifier, 5, "x"},
-        {"\\d\\d *", StatusBadQuantifier, 5, "x"},
     });
 }
 

@@ -138,6 +138,9 @@ TEST(CompileProgram, DotsAndClassEscapesMerge) {
         {"\\d+?\\d+", nullptr, {Esc('d'), Greedy(2, U)}},
         {"\\d{65535}\\d{65535}", nullptr, {Esc('d'), Greedy(131070, 131070)}},
         {"\\d*\\d*\\d*", nullptr, {Esc('d'), Greedy(0, U)}},
+        // With the extended option a quantifier may stand after white space.
+        {"\\d\\d *", "x", {Esc('d'), Greedy(1, U)}},
+        {"\\d\\d #note\n +", "x", {Esc('d'), Greedy(2, U)}},
     };
     for (const ProgramCase& t : cases) Check(t);
 }
@@ -284,6 +287,9 @@ TEST(CompileProgram, Groups) {
         {"(?:[ab])", nullptr, {{OpGroup, 1, 3}, Set(0, 2), Item('a'), Item('b'), End(1)}},
         {"(?:x[a\\d])\\d", nullptr, {Byte('x'), Set(0, 2), Item('a'), Esc('d'), Esc('d')}},
         {"(?:(?x)a b) c", nullptr, {Byte('a'), Byte('b'), Str(" c")}},
+        // A quantifier after white space still keeps the group it repeats.
+        {"(?:a\\d) *", "x", {{OpGroup, 1, 2}, Byte('a'), Esc('d'), End(1, 0), Greedy(0, U)}},
+        {"(?:a\\d) b", "x", {Byte('a'), Esc('d'), Byte('b')}},
         {"(a)(?:b)(c)", nullptr,
          {{OpCaptureGroup, 1, 1, 1}, Byte('a'), End(1), Byte('b'), {OpCaptureGroup, 2, 1, 2}, Byte('c'), End(2)}},
         {"((a)|b)", nullptr,

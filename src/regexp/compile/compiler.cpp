@@ -40,8 +40,8 @@ int32_t ReadDecimal(const Compiler& c, int32_t* i) {
 
 // Reads the quantifier at c.pos (IsQuantifierAt holds there) without changing
 // the program.
-StatusCode ReadQuantifier(Compiler& c, Quantifier* q) {
-    int32_t i = c.pos;
+StatusCode ReadQuantifier(Compiler& c, int32_t at, Quantifier* q) {
+    int32_t i = at;
     const uint8_t b = c.At(i);
     if (b == '*' || b == '+' || b == '?') {
         q->min = b == '+' ? 1 : 0;
@@ -71,10 +71,10 @@ StatusCode ReadQuantifier(Compiler& c, Quantifier* q) {
     return StatusOk;
 }
 
-bool QuantifierAtIsLazy(Compiler& c) {
+bool QuantifierAtIsLazy(Compiler& c, int32_t at) {
     Quantifier q;
     const int32_t saved = c.errorOffset;
-    const bool lazy = ReadQuantifier(c, &q) == StatusOk && q.lazy;
+    const bool lazy = ReadQuantifier(c, at, &q) == StatusOk && q.lazy;
     c.errorOffset = saved;
     return lazy;
 }
@@ -87,7 +87,8 @@ bool IsStandaloneEscape(const Compiler& c, int32_t index, int32_t letter) {
 
 // `.` and the class escapes; a repeat of the escape just emitted becomes a count.
 void EmitClassEscape(Compiler& c, int32_t letter) {
-    const bool quantifierFollows = IsQuantifierAt(c, c.pos);
+    const int32_t next = SkipIgnored(c, c.pos);
+    const bool quantifierFollows = IsQuantifierAt(c, next);
     if (c.n >= 1 && IsStandaloneEscape(c, c.n - 1, letter)) {
         RegExpInstruction& count = c.Emit(OpGreedyQuant);
         count.a = count.b = quantifierFollows ? 1 : 2;
@@ -104,7 +105,7 @@ void EmitClassEscape(Compiler& c, int32_t letter) {
         // A greedy range followed by a lazy repeat of the same escape is no
         // single quantifier: the escape is emitted again with its own.
         const bool greedyRange = record.opcode == OpGreedyQuant && record.a != record.b;
-        if (!(greedyRange && QuantifierAtIsLazy(c))) {
+        if (!(greedyRange && QuantifierAtIsLazy(c, next))) {
             c.mergePending = true;
             return;
         }
@@ -151,7 +152,7 @@ void SplitRunForQuantifier(Compiler& c) {
 StatusCode ApplyQuantifier(Compiler& c) {
     const int32_t at = c.pos;
     Quantifier q;
-    if (StatusCode st = ReadQuantifier(c, &q); st != StatusOk) return st;
+    if (StatusCode st = ReadQuantifier(c, at, &q); st != StatusOk) return st;
     const bool merge = c.mergePending;
     c.mergePending = false;
     const bool split = c.runLength > 0;
@@ -298,8 +299,6 @@ StatusCode ParseEscape(Compiler& c) {
     }
 }
 
-bool IsPatternSpace(uint8_t b) { return b == ' ' || b == '\t' || b == '\n' || b == '\f' || b == '\r'; }
-
 // Bytes that start something other than a plain literal; with the extended
 // option white space and # do too.
 struct SpecialBytes {
@@ -415,6 +414,19 @@ bool StartsWith(const uint8_t* p, int32_t length, const char* text) {
 }
 
 }  // namespace
+
+int32_t SkipIgnored(const Compiler& c, int32_t i) {
+    if ((c.options & OptionExtended) == 0) return i;
+    for (;;) {
+        if (IsPatternSpace(c.At(i)) && i < c.length) {
+            ++i;
+        } else if (c.At(i) == '#' && i < c.length) {
+            while (i < c.length && c.pattern[i] != '\n') ++i;
+        } else {
+            return i;
+        }
+    }
+}
 
 int32_t ReadHex(const Compiler& c, int32_t* i, int32_t maxDigits) {
     uint32_t value = 0;

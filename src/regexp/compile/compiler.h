@@ -57,6 +57,10 @@ inline int32_t HexValue(uint8_t b) {
     if (b >= 'A' && b <= 'F') return b - 'A' + 10;
     return -1;
 }
+inline bool IsPatternSpace(uint8_t b) { return b == ' ' || b == '\t' || b == '\n' || b == '\f' || b == '\r'; }
+// The offset of the next byte that means something: with the extended option
+// white space and # comments are passed over.
+int32_t SkipIgnored(const Compiler& c, int32_t i);
 // Value of \cX.
 inline int32_t ControlValue(uint8_t x) {
     if (x >= 0x20 && x <= 0x3F) return x + 0x40;

@@ -234,7 +234,7 @@ StatusCode CloseGroup(Compiler& c) {
     c.options = restored;
 
     if (opening.opcode == OpGroup &&
-        ((bodyLength == 1 && width == 1) || (width > 1 && !IsQuantifierAt(c, c.pos)))) {
+        ((bodyLength == 1 && width == 1) || (width > 1 && !IsQuantifierAt(c, SkipIgnored(c, c.pos))))) {
         // The group adds nothing: its body takes its place.
         for (int32_t i = open; i < c.n - 1; ++i) program[i] = program[i + 1];
         --c.n;
