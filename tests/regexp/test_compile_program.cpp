@@ -188,6 +188,10 @@ TEST(CompileProgram, BracketClasses) {
         {"[!--]", nullptr, {Set(0, 1), Range('!', '-')}},
         {"[]-a]", nullptr, {Set(0, 1), Range(']', 'a')}},
         {"[a-\\d]", nullptr, {Set(0, 3), Item('a'), Item('-'), Esc('d')}},
+        // A - after a set-like item is a character, as after a class escape.
+        {"[[:space:]-z]", nullptr, {Set(0, 4), Range(9, 0x0D), Item(0x20), Item('-'), Item('z')}},
+        {"[\\d-z]", nullptr, {Set(0, 3), Esc('d'), Item('-'), Item('z')}},
+        {"[\\P{Any}x]", nullptr, {Set(0, 2), {OpCodeRange, 0, 0x10FFFF, -1}, Item('x')}},
         {"[a-\\Q\\E]", nullptr, {Set(0, 2), Item('a'), Item('-')}},
         {"[a-\\Qz-\\E]", nullptr, {Set(0, 2), Range('a', 'z'), Item('-')}},
         {"[[:digit:]x]", nullptr, {Set(0, 2), Range('0', '9'), Item('x')}},
@@ -208,9 +212,9 @@ TEST(CompileProgram, BracketClasses) {
         {"[\\]\\n\\cA\\101\\0]", nullptr, {Set(0, 5), Item(']'), Item('\n'), Item(1), Item(65), Item(0)}},
         {"[\\8]", nullptr, {Set(0, 2), Item(0), Item('8')}},
         {"[\\Q]^\\E]", nullptr, {Set(0, 2), Item(']'), Item('^')}},
-        {"[\\p{L}\\d]", nullptr, {Set(0, 2), {OpProperty, 0x80, 0}, Esc('d')}},
+        {"[\\p{L}\\d]", nullptr, {Set(0, 2), {OpProperty, 0x80, 0, 0}, {OpClassEscape, 'd', kAny, 0}}},
         {"[a-\\p{L}]", nullptr, {Set(0, 3), Item('a'), Item('-'), {OpProperty, 0x80, 0}}},
-        {"[\\P{Lu}]", nullptr, {Set(0, 1), {OpProperty, 0x82, -1}}},
+        {"[\\P{Lu}]", nullptr, {Set(0, 1), {OpProperty, 0x82, -1, 0}}},
         // A UTF-8 character is a code point item, even below 0x100.
         {"[\xC3\xA9]", nullptr, {Set(0, 1), Code(0xE9)}},
         {"[\xC3\xA9-\xC3\xBC]", nullptr, {Set(0, 1), Range(0xE9, 0xFC)}},

@@ -212,6 +212,9 @@ struct ClassParser {
                 DropOpenRange();
                 c.pos = at + 1;
                 if (!ParseProperty(c, e == 'P' ? -1 : 0)) return c.Fail(StatusBadEscape, c.pos);
+                // An item's c of all ones inverts its verdict; a category keeps
+                // its negation in b, so its c must say nothing.
+                if (c.program[c.n - 1].opcode == OpProperty) c.program[c.n - 1].c = 0;
                 lastCharacter = -1;
                 *i = c.pos;
                 return StatusOk;

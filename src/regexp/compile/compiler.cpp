@@ -196,8 +196,9 @@ StatusCode ApplyQuantifier(Compiler& c) {
     RegExpInstruction& groupEnd = c.program[endIndex];
     if (groupEnd.c == 1) groupEnd.c = -1;
     int32_t opening = endIndex - 1;
-    while (!(IsGroupOpening(c.program[opening].opcode) && c.program[opening].a == groupEnd.a)) --opening;
-    if (IsLookaround(c.program[opening].opcode)) {
+    while (opening >= 0 && !(IsGroupOpening(c.program[opening].opcode) && c.program[opening].a == groupEnd.a))
+        --opening;
+    if (opening >= 0 && IsLookaround(c.program[opening].opcode)) {
         // A lookaround is zero-width: repeating it changes nothing, and allowing
         // no repeat makes it optional, so it goes.
         c.n = q.min > 0 ? c.n - 1 : opening;
