@@ -41,6 +41,7 @@ TEST(CompileErrors, OptionsAndFirstPass) {
         {"(a))(", StatusBadRegExpSyntax, 3},
         {"(?#abc", StatusBadRegExpSyntax, 6},
         {"(?i", StatusBadRegExpSyntax, 3},
+        {"(?x:a)#(", StatusBadRegExpSyntax, 8},
         {"[\\Qa", StatusBadCharClass, 4},
         // The first pass checks the whole pattern before the second starts.
         {"*(", StatusBadRegExpSyntax, 2},
@@ -79,6 +80,10 @@ TEST(CompileErrors, EscapesAndQuantifiers) {
     CheckErrors({
         {"\\2(a)", StatusBadReference, 1},
         {"(a)\\2", StatusBadReference, 4},
+        // Parentheses that are literal text open no group in either pass.
+        {"\\Q(\\E\\1", StatusBadReference, 6},
+        {"[(]\\1", StatusBadReference, 4},
+        {"\\((?#(x)\\1", StatusBadReference, 9},
         {"\\x{100", StatusBadEscape, 3},
         {"\\x{123456789}", StatusBadEscape, 3},
         {"*a", StatusBadQuantifier, 0},

@@ -301,6 +301,7 @@ TEST(CompileProgram, Groups) {
         {"(?=a|b)", nullptr, {{OpLookahead, -1, 3}, Byte('a'), Alt(-1), Byte('b'), End(-1)}},
         {"(?!a)(?>b)", nullptr, {{OpNegLookahead, -1, 1}, Byte('a'), End(-1), {OpOnceGroup, -2, 1}, Byte('b'), End(-2)}},
         {"(?#note)a(?)b", nullptr, {Byte('a'), Byte('b')}},
+        {"(?x)a#(\nb", nullptr, {Byte('a'), Byte('b')}},
         {"(?i)(a)", nullptr, {{OpSetFlags, 4}, {OpCaptureGroup, 1, 1, 1}, Byte('a'), {OpGroupEnd, 1, 4}}},
         {"(a(?i)b)c", nullptr,
          {{OpCaptureGroup, 1, 3, 1}, Byte('a'), {OpSetFlags, 4}, Byte('b'), {OpGroupEnd, 1, 0}, {OpByte, 'c', kAny, 0}}},
