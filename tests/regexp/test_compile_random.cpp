@@ -47,6 +47,26 @@ void CompileGuarded(const std::string& pattern, const char* options) {
         const RegExpInstruction& ins = state->program[i];
         ASSERT_GE(ins.opcode, uint32_t(OpByte)) << pattern;
         ASSERT_LE(ins.opcode, uint32_t(OpGrapheme)) << pattern;
+        if (ins.opcode >= OpLookbehind && ins.opcode <= OpOnceGroup) {
+            // Every group body ends in the group's own end marker.
+            const int64_t endIndex = int64_t(i) + ins.b + 1;
+            ASSERT_GE(ins.b, 0) << pattern;
+            ASSERT_LT(endIndex, n) << pattern;
+            ASSERT_EQ(state->program[endIndex].opcode, uint32_t(OpGroupEnd)) << pattern;
+            ASSERT_EQ(state->program[endIndex].a, ins.a) << pattern;
+        }
+        if (ins.opcode == OpCharSet) {
+            ASSERT_GE(ins.b, 1) << pattern;
+            ASSERT_LT(int64_t(i) + ins.b, n) << pattern;
+            for (int32_t k = i + 1; k <= i + ins.b; ++k) {
+                const uint32_t item = state->program[k].opcode;
+                ASSERT_TRUE(item == OpByte || item == OpCodePoint || item == OpByteRange || item == OpClassEscape ||
+                            item == OpProperty || item == OpCodeRange || item == OpCodeRanges)
+                    << pattern;
+            }
+            i += ins.b;
+            continue;
+        }
         if (ins.opcode == OpString) {
             const auto* bytes = static_cast<const uint8_t*>(ins.p);
             ASSERT_GE(bytes, pool);
