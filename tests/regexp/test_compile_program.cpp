@@ -302,6 +302,8 @@ TEST(CompileProgram, Groups) {
         {"(?!a)(?>b)", nullptr, {{OpNegLookahead, -1, 1}, Byte('a'), End(-1), {OpOnceGroup, -2, 1}, Byte('b'), End(-2)}},
         {"(?#note)a(?)b", nullptr, {Byte('a'), Byte('b')}},
         {"(?x)a#(\nb", nullptr, {Byte('a'), Byte('b')}},
+        // An alternative separator records the options in force where it stands.
+        {"a(?i)b|c", nullptr, {Byte('a'), {OpSetFlags, 4}, Byte('b'), {OpAltEnd, 0, 4}, Byte('c')}},
         {"(?i)(a)", nullptr, {{OpSetFlags, 4}, {OpCaptureGroup, 1, 1, 1}, Byte('a'), {OpGroupEnd, 1, 4}}},
         {"(a(?i)b)c", nullptr,
          {{OpCaptureGroup, 1, 3, 1}, Byte('a'), {OpSetFlags, 4}, Byte('b'), {OpGroupEnd, 1, 0}, {OpByte, 'c', kAny, 0}}},
