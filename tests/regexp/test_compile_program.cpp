@@ -248,10 +248,7 @@ TEST(CompileProgram, Properties) {
     for (const ProgramCase& t : cases) Check(t);
 }
 
-bool TablesAreEmpty() { return regexp::kBlockTable[0].highest == 0; }
-
 TEST(CompileProgram, ScriptsAndBlocks) {
-    if (TablesAreEmpty()) GTEST_SKIP() << "the Unicode tables are not generated yet";
     const std::vector<ProgramCase> cases = {
         {"\\p{Common}", nullptr, {{OpCodeRanges, 1, 0, 530}}},
         {"\\p{Latin}", nullptr, {{OpCodeRanges, 1, 0, 42}}},
@@ -358,6 +355,9 @@ TEST(CompileProgram, LookbehindLengths) {
         {"(?<=\\C)", nullptr, {{OpLookbehind, -1, 1, 1}, {OpAnyByte}, End(-1)}},
         {"(?<=ab{0}c)", nullptr, {{OpLookbehind, -1, kAny, 2}, {}, {}, {}, {}, End(-1)}},
         {"(?<=(?:ab){0}c)", nullptr, {{OpLookbehind, -1, kAny, 1}, {}, {}, {}, {}, {}, End(-1)}},
+        // A repeated assertion takes no room either.
+        {"(?<=a\\b{2})", nullptr, {{OpLookbehind, -1, kAny, 1}, {}, {}, {}, End(-1)}},
+        {"(?<=a^{0})", nullptr, {{OpLookbehind, -1, kAny, 1}, {}, {}, {}, End(-1)}},
         // Alternatives inside an option group are measured as that group's own.
         {"(?<=(?i:a|b)c)", nullptr, {{OpLookbehind, -1, kAny, 2}, {}, {}, {}, {}, {}, {}, End(-1)}},
     };

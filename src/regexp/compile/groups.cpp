@@ -95,6 +95,7 @@ int64_t FixedLengthOf(const RegExpInstruction* program, int32_t opening, int32_t
                 ++i;
                 break;
             default:
+                width = 0;  // assertions take no room, however often repeated
                 ++i;
                 break;
         }
