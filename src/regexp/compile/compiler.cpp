@@ -38,7 +38,7 @@ int32_t ReadDecimal(const Compiler& c, int32_t* i) {
     return value;
 }
 
-// Reads the quantifier at c.pos (IsQuantifierAt holds there) without changing
+// Reads the quantifier at `at` (IsQuantifierAt holds there) without changing
 // the program.
 StatusCode ReadQuantifier(Compiler& c, int32_t at, Quantifier* q) {
     int32_t i = at;
