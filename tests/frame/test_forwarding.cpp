@@ -9,27 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include "loaded_library.h"
 #include "zorch.h"
 
 namespace {
 
-class Forwarding : public ::testing::Test {
-protected:
-    void SetUp() override {
-        handle_ = dlopen(ZORCH_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle_, nullptr) << dlerror();
-    }
-    void TearDown() override {
-        if (handle_ != nullptr) dlclose(handle_);
-    }
-    template <typename Function>
-    Function* Resolve(const char* name) {
-        void* address = dlsym(handle_, name);
-        EXPECT_NE(address, nullptr) << name;
-        return reinterpret_cast<Function*>(address);
-    }
-    void* handle_ = nullptr;
-};
+using Forwarding = zorch::test::LoadedLibrary;
 
 const uint8_t* Bytes(const char* text) { return reinterpret_cast<const uint8_t*>(text); }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "loaded_library.h"
 #include "zorch.h"
 
 namespace {
@@ -51,17 +52,7 @@ TEST(Version, BuildDateHasTheCompilersForm) {
     for (int i = 7; i < 11; ++i) EXPECT_TRUE(date[i] >= '0' && date[i] <= '9') << date;
 }
 
-class Loaded : public ::testing::Test {
-protected:
-    void SetUp() override {
-        handle_ = dlopen(ZORCH_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle_, nullptr) << dlerror();
-    }
-    void TearDown() override {
-        if (handle_ != nullptr) dlclose(handle_);
-    }
-    void* handle_ = nullptr;
-};
+using Loaded = zorch::test::LoadedLibrary;
 
 TEST_F(Loaded, EveryExportResolvesByName) {
     EXPECT_EQ(std::size(kExportNames), 46u);
