@@ -38,9 +38,10 @@ inline void NarrowAscii16(__m256i units, uint8_t* dst) {
 // into one run, indexed by the lanes' lengths; the mask bytes past the run
 // select zero. Narrow rows hold eight 16-bit lanes of one or two bytes (bit k
 // of the index set when lane k takes two); wide rows hold four 32-bit lanes of
-// one to three bytes (bits 2k and 2k + 1 of the index count lane k's bytes
-// beyond the first, as 0, 1 or 3). Either way a row's length is its lane count
-// plus the popcount of its index.
+// one to three bytes (bits 2k and 2k + 1 of the index are 00 for one byte, 01
+// for two, 11 for three). Either way each set bit stands for one byte beyond a
+// lane's first, so a row's length is its lane count plus the popcount of its
+// index.
 struct ShuffleTable {
     alignas(16) uint8_t mask[256][16];
 };
@@ -240,8 +241,6 @@ TranscodeCounts Utf16ToUtf8(const uint16_t* src, uint32_t srcLen, uint8_t* dst, 
                 continue;
             }
             if (room - out >= 64) {
-                // Blocks follow blocks until one is all ASCII, when the wider
-                // ASCII path is worth a look again.
                 // Text of units below 0x800 goes through the narrow blocks,
                 // other text through the general ones; each run of blocks ends
                 // where the text changes kind (or turns ASCII), and the tests
