@@ -1,8 +1,11 @@
 // UTF-16 to UTF-8, character by character, with blocks of ASCII units packed
-// 16 or 32 at a time, blocks of units below 0x800 encoded 16 at a time and
-// blocks of any other units 8 at a time, while the source and the room both
-// allow a whole block.
+// 16 or 32 at a time and blocks of other units encoded 16 at a time (a lighter
+// kind when every unit is below 0x800), while the source and the room both
+// allow a whole block. The blocks pack their bytes with byte shuffles from
+// small tables.
 #include <immintrin.h>
+
+#include <bit>
 
 #include "kernels/simd.h"
 #include "utf/transcode.h"
@@ -31,108 +34,140 @@ inline void NarrowAscii16(__m256i units, uint8_t* dst) {
     simd::Store16(dst, _mm_packus_epi16(_mm256_castsi256_si128(units), _mm256_extracti128_si256(units, 1)));
 }
 
+// Shuffle masks that gather the bytes in use from the lanes of a 16-byte row
+// into one run, indexed by the lanes' lengths; the mask bytes past the run
+// select zero. Narrow rows hold eight 16-bit lanes of one or two bytes (bit k
+// of the index set when lane k takes two); wide rows hold four 32-bit lanes of
+// one to three bytes (bits 2k and 2k + 1 of the index are 00 for one byte, 01
+// for two, 11 for three). Either way each set bit stands for one byte beyond a
+// lane's first, so a row's length is its lane count plus the popcount of its
+// index.
+struct ShuffleTable {
+    alignas(16) uint8_t mask[256][16];
+};
+
+constexpr ShuffleTable MakeShuffleTable(int laneBytes) {
+    ShuffleTable table{};
+    int bitsPerLane = laneBytes / 2;
+    for (int index = 0; index < 256; ++index) {
+        int k = 0;
+        for (int lane = 0; lane < 16 / laneBytes; ++lane) {
+            int extra = std::popcount(unsigned(index >> (bitsPerLane * lane)) & ((1u << bitsPerLane) - 1));
+            for (int b = 0; b <= extra; ++b) table.mask[index][k++] = uint8_t(laneBytes * lane + b);
+        }
+        while (k < 16) table.mask[index][k++] = 0x80;
+    }
+    return table;
+}
+
+constexpr ShuffleTable kNarrowShuffles = MakeShuffleTable(2);
+constexpr ShuffleTable kWideShuffles = MakeShuffleTable(4);
+
+// Packs one row by its index and stores all 16 bytes, giving the bytes in use.
+inline uint32_t PackRow(__m128i row, const ShuffleTable& table, uint32_t index, uint32_t lanes, uint8_t* dst) {
+    __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(table.mask[index]));
+    simd::Store16(dst, _mm_shuffle_epi8(row, mask));
+    return lanes + uint32_t(__builtin_popcount(index));
+}
+
+// 16-bit lanes all ones where (unit AND mask) equals value.
+inline __m256i UnitsMatch(__m256i u, int mask, int value) {
+    return _mm256_cmpeq_epi16(_mm256_and_si256(u, _mm256_set1_epi16(int16_t(mask))), _mm256_set1_epi16(int16_t(value)));
+}
+
+// Converts 16 units when all of them are below 0x800 (ASCII and two-byte
+// characters, as Latin, Greek or Cyrillic text has them), giving the bytes
+// written, or 0 when some unit is larger. Every unit is encoded into its own
+// 16-bit lane and each half of the block is packed by one byte shuffle.
+// The second half's store may scribble on up to eight bytes past the ones
+// written; the caller runs this only with 64 bytes of room and 16 units of
+// source beyond the block, whose characters always write over them.
+inline uint32_t ConvertNarrowBlock16(__m256i u, uint8_t* dst) {
+    if (!_mm256_testz_si256(u, _mm256_set1_epi16(int16_t(0xF800)))) return 0;
+    __m256i ascii = UnitsMatch(u, 0xFF80, 0);
+    __m256i twoBytes = _mm256_or_si256(
+        _mm256_or_si256(_mm256_srli_epi16(u, 6), _mm256_set1_epi16(int16_t(0x80C0))),
+        _mm256_and_si256(_mm256_slli_epi16(u, 8), _mm256_set1_epi16(0x3F00)));
+    __m256i bytes = _mm256_blendv_epi8(twoBytes, u, ascii);
+    // One bit per unit: the pack turns each lane's mask into a byte.
+    uint32_t wide = ~uint32_t(_mm256_movemask_epi8(_mm256_packs_epi16(ascii, _mm256_setzero_si256())));
+    uint32_t out = PackRow(_mm256_castsi256_si128(bytes), kNarrowShuffles, wide & 0xFF, 8, dst);
+    out += PackRow(_mm256_extracti128_si256(bytes, 1), kNarrowShuffles, (wide >> 16) & 0xFF, 8, dst + out);
+    return out;
+}
+
 struct BlockCounts {
     uint32_t consumed;
     uint32_t written;
     bool allBelow800;  // every unit of the block was below 0x800
 };
 
-// Converts a block of eight units. Every unit is encoded into its own 32-bit
-// lane: one to three bytes, the three-byte form also for a surrogate that is
-// not part of a pair; a high surrogate followed by a low one puts the pair's
-// four bytes into its lane and none into the low one's. A high surrogate in
-// the last lane waits for the next block, since its partner lies beyond. The
-// bytes in use are then packed together two lanes at a time.
+// Converts a block of 16 units of any kind. Every unit gets one to three bytes
+// in a 32-bit lane: the first two come from one 16-bit vector, the third from
+// another, and an interleave makes the lanes. A surrogate pair splits its four
+// bytes two and two between its units' lanes (the first two depend only on the
+// high unit, the last two on the low unit and the high unit's two lowest
+// bits), so no lane ever holds more than three; a surrogate that is not part
+// of a pair takes three bytes like the rest of the basic plane. Each run of
+// four lanes is then packed by one byte shuffle.
 //
-// The packing stores whole 8-byte groups, so the last group may scribble on
-// up to eight bytes past the ones written. The caller runs this only with 64
-// bytes of room and 24 units of source beyond the block, so the following
-// characters always write over them: every unit yields at least one byte.
-inline BlockCounts ConvertBlock8(const uint16_t* src, uint8_t* dst, bool bigEndian) {
-    __m128i units = simd::Load16(reinterpret_cast<const uint8_t*>(src));
-    if (bigEndian) units = _mm_shuffle_epi8(units, _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
-    __m256i u = _mm256_cvtepu16_epi32(units);
-    __m256i next = _mm256_cvtepu16_epi32(_mm_srli_si128(units, 2));  // lane 7 sees 0, never a low surrogate
-    __m256i tenBits = _mm256_set1_epi32(0xFC00);
-    __m256i isHigh = _mm256_cmpeq_epi32(_mm256_and_si256(u, tenBits), _mm256_set1_epi32(0xD800));
-    __m256i nextIsLow = _mm256_cmpeq_epi32(_mm256_and_si256(next, tenBits), _mm256_set1_epi32(0xDC00));
-    __m256i pairHigh = _mm256_and_si256(isHigh, nextIsLow);
-    // The low lane of a pair: the lane above a pair's high lane.
-    __m256i pairLow = _mm256_permutevar8x32_epi32(pairHigh, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6));
-    pairLow = _mm256_blend_epi32(pairLow, _mm256_setzero_si256(), 0x01);
+// The block reads one unit past its end to see whether a high surrogate in
+// its last lane has a partner; when it has, that unit is left to the next
+// step, so the block never ends inside a pair, and its first unit is never the
+// low half of one. Each row's store writes 16 bytes, so the last may scribble
+// on up to 14 bytes past the ones reported. The caller runs this only with 64
+// bytes of room and 32 units of source from the block's start, so the
+// following characters always write over them: every unit yields at least one
+// byte.
+inline BlockCounts ConvertBlock16(const uint16_t* src, uint8_t* dst, bool bigEndian) {
+    __m256i u = LoadUnits16(src, bigEndian);
+    __m256i next = LoadUnits16(src + 1, bigEndian);
+    // The units one lane up; lane 0 sees 0, never a high surrogate.
+    __m256i prev = _mm256_alignr_epi8(u, _mm256_permute2x128_si256(u, u, 0x08), 14);
+    __m256i ascii = UnitsMatch(u, 0xFF80, 0);
+    __m256i below800 = UnitsMatch(u, 0xF800, 0);
+    __m256i pairHigh = _mm256_and_si256(UnitsMatch(u, 0xFC00, 0xD800), UnitsMatch(next, 0xFC00, 0xDC00));
+    __m256i pairLow = _mm256_and_si256(UnitsMatch(u, 0xFC00, 0xDC00), UnitsMatch(prev, 0xFC00, 0xD800));
 
-    __m256i one = _mm256_cmpgt_epi32(_mm256_set1_epi32(0x80), u);
-    __m256i two = _mm256_cmpgt_epi32(_mm256_set1_epi32(0x800), u);
-    __m256i six = _mm256_set1_epi32(0x3F);
-    __m256i mark = _mm256_set1_epi32(0x80);
-    __m256i last = _mm256_or_si256(_mm256_and_si256(u, six), mark);
-    __m256i middle = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(u, 6), six), mark);
+    __m256i six = _mm256_set1_epi16(0x3F);
+    __m256i last = _mm256_or_si256(_mm256_and_si256(u, six), _mm256_set1_epi16(0x80));
+    __m256i lastAsSecond = _mm256_and_si256(_mm256_slli_epi16(u, 8), _mm256_set1_epi16(0x3F00));
     __m256i threeBytes = _mm256_or_si256(
-        _mm256_or_si256(_mm256_srli_epi32(u, 12), _mm256_set1_epi32(0xE0)),
-        _mm256_or_si256(_mm256_slli_epi32(middle, 8), _mm256_slli_epi32(last, 16)));
-    __m256i twoBytes = _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi32(u, 6), _mm256_set1_epi32(0xC0)),
-                                       _mm256_slli_epi32(last, 8));
-    __m256i code = _mm256_add_epi32(
-        _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(u, _mm256_set1_epi32(0x3FF)), 10),
-                        _mm256_and_si256(next, _mm256_set1_epi32(0x3FF))),
-        _mm256_set1_epi32(0x10000));
-    __m256i fourBytes = _mm256_or_si256(
-        _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi32(code, 18), _mm256_set1_epi32(0xF0)),
-                        _mm256_slli_epi32(_mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(code, 12), six), mark), 8)),
-        _mm256_or_si256(_mm256_slli_epi32(_mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(code, 6), six), mark), 16),
-                        _mm256_slli_epi32(_mm256_or_si256(_mm256_and_si256(code, six), mark), 24)));
-    __m256i bytes = _mm256_blendv_epi8(_mm256_blendv_epi8(threeBytes, twoBytes, two), u, one);
-    bytes = _mm256_blendv_epi8(bytes, fourBytes, pairHigh);
-    __m256i used = _mm256_blendv_epi8(
-        _mm256_blendv_epi8(_mm256_set1_epi32(0xFFFFFF), _mm256_set1_epi32(0xFFFF), two), _mm256_set1_epi32(0xFF), one);
-    used = _mm256_or_si256(used, pairHigh);
-    used = _mm256_andnot_si256(pairLow, used);
-    uint32_t keep = uint32_t(_mm256_movemask_epi8(used));
-    uint32_t consumed = 8;
-    if (uint32_t(_mm256_movemask_epi8(isHigh)) >> 28) {
-        keep &= 0x0FFFFFFF;
-        consumed = 7;
-    }
+        _mm256_or_si256(_mm256_srli_epi16(u, 12), _mm256_set1_epi16(int16_t(0x80E0))),
+        _mm256_and_si256(_mm256_slli_epi16(u, 2), _mm256_set1_epi16(0x3F00)));
+    __m256i twoBytes = _mm256_or_si256(_mm256_or_si256(_mm256_srli_epi16(u, 6), _mm256_set1_epi16(int16_t(0x80C0))),
+                                       lastAsSecond);
+    // The pair's code shifted right by ten is the high unit's ten bits + 0x40.
+    __m256i plane = _mm256_add_epi16(_mm256_and_si256(u, _mm256_set1_epi16(0x3FF)), _mm256_set1_epi16(0x40));
+    __m256i pairFirst = _mm256_or_si256(
+        _mm256_or_si256(_mm256_srli_epi16(plane, 8), _mm256_set1_epi16(int16_t(0x80F0))),
+        _mm256_and_si256(_mm256_slli_epi16(plane, 6), _mm256_set1_epi16(0x3F00)));
+    __m256i pairSecond = _mm256_or_si256(
+        _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(u, 6), _mm256_set1_epi16(0x0F)),
+                        _mm256_and_si256(_mm256_slli_epi16(prev, 4), _mm256_set1_epi16(0x30))),
+        _mm256_or_si256(lastAsSecond, _mm256_set1_epi16(int16_t(0x8080))));
+    __m256i firstTwo = _mm256_blendv_epi8(_mm256_blendv_epi8(threeBytes, twoBytes, below800), u, ascii);
+    firstTwo = _mm256_blendv_epi8(_mm256_blendv_epi8(firstTwo, pairFirst, pairHigh), pairSecond, pairLow);
 
-    alignas(32) uint64_t groups[4];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(groups), bytes);
-    uint8_t* out = dst;
-    for (int g = 0; g < 4; ++g) {
-        uint32_t k = (keep >> (8 * g)) & 0xFF;
-        uint64_t select = _pdep_u64(k, 0x0101010101010101ull) * 0xFF;
-        simd::Store8Bytes(out, _pext_u64(groups[g], select));
-        out += __builtin_popcount(k);
-    }
-    return {consumed, uint32_t(out - dst), _mm256_movemask_epi8(two) == -1};
-}
+    // Two bits per unit from the byte masks: the low one set from two bytes
+    // up, both set for three bytes.
+    uint32_t twoUp = ~uint32_t(_mm256_movemask_epi8(ascii));
+    uint32_t upTo2 = uint32_t(_mm256_movemask_epi8(_mm256_or_si256(below800, _mm256_or_si256(pairHigh, pairLow))));
+    uint32_t lengths = (twoUp & 0x55555555) | (~upTo2 & 0xAAAAAAAA);
 
-// Converts 16 units when all of them are below 0x800 (ASCII and two-byte
-// characters, as Latin, Greek or Cyrillic text has them), giving the bytes
-// written, or 0 when some unit is larger. Every unit is encoded into its own
-// 16-bit lane and the bytes in use are packed together four lanes at a time.
-// The last group may scribble on up to four bytes past the ones written; the
-// caller runs this only with 64 bytes of room and 16 units of source beyond
-// the block, whose characters always write over them.
-inline uint32_t ConvertNarrowBlock16(__m256i u, uint8_t* dst) {
-    if (!_mm256_testz_si256(u, _mm256_set1_epi16(int16_t(0xF800)))) return 0;
-    __m256i one = _mm256_cmpgt_epi16(_mm256_set1_epi16(0x80), u);
-    __m256i twoBytes = _mm256_or_si256(
-        _mm256_or_si256(_mm256_srli_epi16(u, 6), _mm256_set1_epi16(0xC0)),
-        _mm256_slli_epi16(_mm256_or_si256(_mm256_and_si256(u, _mm256_set1_epi16(0x3F)), _mm256_set1_epi16(0x80)), 8));
-    __m256i bytes = _mm256_blendv_epi8(twoBytes, u, one);
-    __m256i used = _mm256_blendv_epi8(_mm256_set1_epi16(-1), _mm256_set1_epi16(0xFF), one);
-    uint32_t keep = uint32_t(_mm256_movemask_epi8(used));
-
-    alignas(32) uint64_t groups[4];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(groups), bytes);
-    uint8_t* out = dst;
-    for (int g = 0; g < 4; ++g) {
-        uint32_t k = (keep >> (8 * g)) & 0xFF;
-        uint64_t select = _pdep_u64(k, 0x0101010101010101ull) * 0xFF;
-        simd::Store8Bytes(out, _pext_u64(groups[g], select));
-        out += __builtin_popcount(k);
+    // Lanes 0-3 and 8-11 from the low interleave, 4-7 and 12-15 from the high.
+    __m256i lanesLow = _mm256_unpacklo_epi16(firstTwo, last);
+    __m256i lanesHigh = _mm256_unpackhi_epi16(firstTwo, last);
+    uint32_t out = PackRow(_mm256_castsi256_si128(lanesLow), kWideShuffles, lengths & 0xFF, 4, dst);
+    out += PackRow(_mm256_castsi256_si128(lanesHigh), kWideShuffles, (lengths >> 8) & 0xFF, 4, dst + out);
+    out += PackRow(_mm256_extracti128_si256(lanesLow, 1), kWideShuffles, (lengths >> 16) & 0xFF, 4, dst + out);
+    out += PackRow(_mm256_extracti128_si256(lanesHigh, 1), kWideShuffles, lengths >> 24, 4, dst + out);
+    uint32_t consumed = 16;
+    if (uint32_t(_mm256_movemask_epi8(pairHigh)) >> 30) {
+        consumed = 15;
+        out -= 2;
     }
-    return uint32_t(out - dst);
+    return {consumed, out, uint32_t(_mm256_movemask_epi8(below800)) == 0xFFFFFFFF};
 }
 
 // Converts the character at src[pos] (one unit, or a surrogate pair) and
@@ -206,11 +241,10 @@ TranscodeCounts Utf16ToUtf8(const uint16_t* src, uint32_t srcLen, uint8_t* dst, 
                 continue;
             }
             if (room - out >= 64) {
-                // Blocks follow blocks until one is all ASCII, when the wider
-                // ASCII path is worth a look again.
-                // Text of units below 0x800 goes 16 units a block, other text
-                // eight; each run of blocks ends where the text changes kind
-                // (or turns ASCII), and the tests above choose again.
+                // Text of units below 0x800 goes through the narrow blocks,
+                // other text through the general ones; each run of blocks ends
+                // where the text changes kind (or turns ASCII), and the tests
+                // above choose again.
                 if (_mm256_testz_si256(first, _mm256_set1_epi16(int16_t(0xF800)))) {
                     uint32_t written;
                     do {
@@ -223,7 +257,7 @@ TranscodeCounts Utf16ToUtf8(const uint16_t* src, uint32_t srcLen, uint8_t* dst, 
                 }
                 BlockCounts block;
                 do {
-                    block = ConvertBlock8(src + pos, dst + out, bigEndian);
+                    block = ConvertBlock16(src + pos, dst + out, bigEndian);
                     pos += block.consumed;
                     out += block.written;
                 } while (!block.allBelow800 && srcLen - pos >= 32 && room - out >= 64);

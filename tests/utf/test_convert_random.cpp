@@ -210,6 +210,45 @@ TEST(ConvertRandom, PureScriptsMatchTheModel) {
     }
 }
 
+// Surrogate pieces at every offset of the first blocks: pairs straddling a
+// block edge, runs of pairs, a lone high surrogate in a block's last unit, a
+// lone low one at a block's start; after filler of each width, with rooms that
+// end inside a pair's bytes.
+TEST(ConvertRandom, SurrogatesAtEveryOffset) {
+    const Units pieces[] = {
+        {0xD83D, 0xDE00},
+        {0xD83D, 0xDE00, 0xDBFF, 0xDFFF, 0xD800, 0xDC00},
+        {0xD83D, 0x0041},
+        {0xDE00, 0x0041},
+        {0xD83D, 0xD83D, 0xDE00},
+        {0xDE00, 0xD83D, 0xDE00, 0xDE00},
+    };
+    for (uint16_t filler : {0x0061, 0x00E9, 0x4E2D, 0xD83D}) {
+        for (const Units& piece : pieces) {
+            for (size_t offset = 0; offset < 40; ++offset) {
+                Units text(offset, filler);
+                text.insert(text.end(), piece.begin(), piece.end());
+                // ASCII after the piece, so that the blocks go on past it.
+                text.resize(text.size() + 40, 0x0062);
+                for (bool bigEndian : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << "filler " << filler << " offset " << offset);
+                    Units units = bigEndian ? SwappedAll(text) : text;
+                    Bytes full(text.size() * 3);
+                    uint32_t pieceStart =
+                        ScalarUtf16ToUtf8(units.data(), uint32_t(offset), full.data(), uint32_t(full.size()), bigEndian)
+                            .written;
+                    uint32_t needed = ScalarUtf16ToUtf8(units.data(), uint32_t(units.size()), full.data(),
+                                                        uint32_t(full.size()), bigEndian)
+                                          .written;
+                    for (uint32_t room = pieceStart > 2 ? pieceStart - 2 : 0; room <= pieceStart + 16; ++room)
+                        CheckToUtf8(units, room, bigEndian);
+                    for (uint32_t room = needed - 20; room <= needed + 1; ++room) CheckToUtf8(units, room, bigEndian);
+                }
+            }
+        }
+    }
+}
+
 // A caller with a small destination converts the whole text piece by piece;
 // the pieces joined equal the one-shot conversion. The rooms are at least one
 // character's largest output, so every call makes progress.
