@@ -13,49 +13,32 @@ using namespace simd;
 constexpr int32_t kUpperA = 0x41, kUpperZ = 0x5A, kLowerA = 0x61, kLowerZ = 0x7A;
 constexpr int32_t kCaseDistance = 0x20;
 
-// The range bounds as signed bytes just outside the range, with the top bit
-// flipped so that a signed compare orders bytes as unsigned values.
-struct ShiftVectors {
-    __m128i below, above, amount;
-    ShiftVectors(int32_t lowest, int32_t highest, int32_t amount)
-        : below(Splat16(uint8_t((lowest - 1) ^ 0x80))),
-          above(Splat16(uint8_t((highest + 1) ^ 0x80))),
-          amount(Splat16(uint8_t(amount))) {}
-
-    __m128i Map(__m128i bytes) const {
-        const __m128i flipped = _mm_xor_si128(bytes, _mm_set1_epi8(char(0x80)));
-        const __m128i inRange = _mm_and_si128(_mm_cmpgt_epi8(flipped, below), _mm_cmpgt_epi8(above, flipped));
-        return _mm_add_epi8(bytes, _mm_and_si128(inRange, amount));
-    }
-};
-
 // Maps src[0..len-1] into dst (which may equal src). The mapping is idempotent
 // (a mapped byte lies outside the range), so the bytes that the unaligned first
 // group and the aligned groups both cover come out the same either way.
 StatusCode CaseShift(const uint8_t* src, uint8_t* dst, int32_t len, int32_t lowest, int32_t highest,
                      int32_t amount) {
-    const ShiftVectors shift(lowest, highest, amount);
+    const RangeShift shift(lowest, highest, amount);
     size_t left = size_t(len);
     if (left >= 16) {
         if (const size_t misaligned = Misalignment(dst, 16)) {
-            Store16(dst, shift.Map(Load16(src)));
+            Store16(dst, shift(Load16(src)));
             src += 16 - misaligned;
             dst += 16 - misaligned;
             left -= 16 - misaligned;
         }
         if (Misalignment(src, 16) == 0) {
-            for (; left >= 16; left -= 16, src += 16, dst += 16) Store16Aligned(dst, shift.Map(Load16Aligned(src)));
+            for (; left >= 16; left -= 16, src += 16, dst += 16) Store16Aligned(dst, shift(Load16Aligned(src)));
         } else {
-            for (; left >= 16; left -= 16, src += 16, dst += 16) Store16Aligned(dst, shift.Map(Load16(src)));
+            for (; left >= 16; left -= 16, src += 16, dst += 16) Store16Aligned(dst, shift(Load16(src)));
         }
     }
     if (left >= 8) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst),
-                         shift.Map(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src))));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), shift(Load8Vector(src)));
         src += 8, dst += 8, left -= 8;
     }
     if (left >= 4) {
-        Store4Bytes(dst, uint32_t(_mm_cvtsi128_si32(shift.Map(_mm_cvtsi32_si128(int(Load4Bytes(src)))))));
+        Store4Bytes(dst, uint32_t(_mm_cvtsi128_si32(shift(Load4Vector(src)))));
         src += 4, dst += 4, left -= 4;
     }
     if (left > 0) {
@@ -64,7 +47,7 @@ StatusCode CaseShift(const uint8_t* src, uint8_t* dst, int32_t len, int32_t lowe
         uint32_t word = src[0];
         if (left > 1) word |= uint32_t(src[1]) << 8;
         if (left > 2) word |= uint32_t(src[2]) << 16;
-        word = uint32_t(_mm_cvtsi128_si32(shift.Map(_mm_cvtsi32_si128(int(word)))));
+        word = uint32_t(_mm_cvtsi128_si32(shift(_mm_cvtsi32_si128(int(word)))));
         for (size_t i = 0; i < left; ++i) dst[i] = uint8_t(word >> (8 * i));
     }
     return StatusOk;

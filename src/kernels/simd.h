@@ -49,13 +49,24 @@ inline __m128i Load4Vector(const uint8_t* p) {
 inline uint32_t SameMask(__m256i a, __m256i b) { return EqualMask(a, b); }
 inline uint32_t SameMask(__m128i a, __m128i b) { return EqualMask(a, b); }
 
-// Adds `offset` to exactly the lanes whose unsigned value lies in
-// lower..upper (lower <= upper); the others are left alone.
-inline __m128i AddInRange(__m128i v, uint8_t lower, uint8_t upper, int8_t offset) {
-    const __m128i shifted = _mm_sub_epi8(v, Splat16(lower));
-    const __m128i inRange = _mm_cmpeq_epi8(_mm_min_epu8(shifted, Splat16(uint8_t(upper - lower))), shifted);
-    return _mm_add_epi8(v, _mm_and_si128(inRange, Splat16(uint8_t(offset))));
-}
+// Adds `amount` to every byte whose unsigned value lies in lowest..highest and
+// leaves the others alone (the low byte of each argument counts). The bounds
+// are held just outside the range with the top bit flipped, so that a signed
+// compare orders the bytes as unsigned values. Latin case mapping and the
+// case-insensitive comparison share it.
+struct RangeShift {
+    __m128i below, above, amount;
+    RangeShift(int32_t lowest, int32_t highest, int32_t amount)
+        : below(Splat16(uint8_t((lowest - 1) ^ 0x80))),
+          above(Splat16(uint8_t((highest + 1) ^ 0x80))),
+          amount(Splat16(uint8_t(amount))) {}
+
+    __m128i operator()(__m128i bytes) const {
+        const __m128i flipped = _mm_xor_si128(bytes, _mm_set1_epi8(char(0x80)));
+        const __m128i inRange = _mm_and_si128(_mm_cmpgt_epi8(flipped, below), _mm_cmpgt_epi8(above, flipped));
+        return _mm_add_epi8(bytes, _mm_and_si128(inRange, amount));
+    }
+};
 
 inline int LowestBit(uint32_t mask) { return __builtin_ctz(mask); }
 inline int HighestBit(uint32_t mask) { return 31 - __builtin_clz(mask); }
@@ -71,12 +82,18 @@ inline void Store4Bytes(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 inline void Store2Bytes(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
 
 // The first n (0..16) bytes at p in the low lanes, zero above; reads exactly
-// n bytes, so a short piece at the end of a buffer never reads past it.
+// n bytes (overlapping scalar loads, whose shared bytes agree), so a short
+// piece at the end of a buffer never reads past it.
+inline uint64_t LoadPartial8(const uint8_t* p, size_t n) {
+    if (n >= 8) return Load8Bytes(p);
+    if (n >= 4) return uint64_t(Load4Bytes(p)) | uint64_t(Load4Bytes(p + n - 4)) << (8 * (n - 4));
+    if (n == 0) return 0;
+    return uint64_t(p[0]) | uint64_t(p[n / 2]) << (8 * (n / 2)) | uint64_t(p[n - 1]) << (8 * (n - 1));
+}
 inline __m128i LoadPartial16(const uint8_t* p, size_t n) {
     if (n >= 16) return Load16(p);
-    alignas(16) uint8_t bytes[16] = {};
-    std::memcpy(bytes, p, n);
-    return Load16Aligned(bytes);
+    if (n <= 8) return _mm_cvtsi64_si128(int64_t(LoadPartial8(p, n)));
+    return _mm_set_epi64x(int64_t(LoadPartial8(p + 8, n - 8)), int64_t(Load8Bytes(p)));
 }
 
 // Distance of p above the last multiple of `width` (a power of two).

@@ -75,30 +75,21 @@ int32_t FirstDifference(const uint8_t* a, const uint8_t* b, size_t len) {
     return -1;
 }
 
-// n <= 16 bytes into lanes 0..n-1, zeros above; reads only those n bytes
-// (overlapping scalar loads, whose shared bytes agree).
-uint64_t GatherUpTo8(const uint8_t* p, size_t n) {
-    if (n >= 4) return uint64_t(Load4Bytes(p)) | uint64_t(Load4Bytes(p + n - 4)) << (8 * (n - 4));
-    if (n == 0) return 0;
-    return uint64_t(p[0]) | uint64_t(p[n / 2]) << (8 * (n / 2)) | uint64_t(p[n - 1]) << (8 * (n - 1));
-}
-
-__m128i GatherUpTo16(const uint8_t* p, size_t n) {
-    if (n <= 8) return _mm_cvtsi64_si128(int64_t(GatherUpTo8(p, n)));
-    return _mm_set_epi64x(int64_t(GatherUpTo8(p + 8, n - 8)), int64_t(Load8Bytes(p)));
-}
-
 struct LatinFold {
+    LatinFold(uint8_t lower, uint8_t upper, int8_t offset)
+        : lower(lower), upper(upper), offset(offset), vector(lower, upper, offset) {}
+    uint8_t operator()(uint8_t x) const { return x >= lower && x <= upper ? uint8_t(x + offset) : x; }
+    __m128i operator()(__m128i v) const { return vector(v); }
+
     uint8_t lower, upper;
     int8_t offset;
-    uint8_t operator()(uint8_t x) const { return x >= lower && x <= upper ? uint8_t(x + offset) : x; }
-    __m128i operator()(__m128i v) const { return AddInRange(v, lower, upper, offset); }
+    RangeShift vector;
 };
 
 // fold(a[i]) - fold(b[i]) at the first i where the folded bytes differ, or 0.
 // Groups are compared unfolded first and folded only when they differ, so
 // equal text costs one compare per group.
-int32_t CompareFolded(const uint8_t* a, const uint8_t* b, size_t len, LatinFold fold) {
+int32_t CompareFolded(const uint8_t* a, const uint8_t* b, size_t len, const LatinFold& fold) {
     auto differenceAt = [&](size_t i) { return int32_t(fold(a[i])) - int32_t(fold(b[i])); };
     size_t i = 0;
     if (len > 16) {
@@ -117,7 +108,7 @@ int32_t CompareFolded(const uint8_t* a, const uint8_t* b, size_t len, LatinFold 
     }
     // At most 16 bytes left: lanes past the end are zero in both, so they agree.
     const size_t rest = len - i;
-    const uint32_t same = SameMask(fold(GatherUpTo16(a + i, rest)), fold(GatherUpTo16(b + i, rest)));
+    const uint32_t same = SameMask(fold(LoadPartial16(a + i, rest)), fold(LoadPartial16(b + i, rest)));
     if (same != kAllSame) return differenceAt(i + LowestBit(~same));
     return 0;
 }

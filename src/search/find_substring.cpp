@@ -15,6 +15,17 @@ namespace {
 
 inline bool Same16(const uint8_t* text, __m128i pattern) { return SameMask(Load16(text), pattern) == 0xFFFF; }
 
+// The end of every verification: at most one 8-byte group, then single bytes.
+[[gnu::always_inline]] inline bool EqualTail(const uint8_t* text, const uint8_t* pattern, size_t n) {
+    if (n >= 8) {
+        if (Load8Bytes(text) != Load8Bytes(pattern)) return false;
+        text += 8, pattern += 8, n -= 8;
+    }
+    for (size_t k = 0; k < n; ++k)
+        if (text[k] != pattern[k]) return false;
+    return true;
+}
+
 // The verification routines are inlined into the search loops: a call per
 // candidate costs more than most failed verifications.
 
@@ -30,13 +41,7 @@ inline bool Same16(const uint8_t* text, __m128i pattern) { return SameMask(Load1
         if (!Same16(text, Load16(pattern))) return false;
         text += 16, pattern += 16, n -= 16;
     }
-    if (n >= 8) {
-        if (Load8Bytes(text) != Load8Bytes(pattern)) return false;
-        text += 8, pattern += 8, n -= 8;
-    }
-    for (size_t k = 0; k < n; ++k)
-        if (text[k] != pattern[k]) return false;
-    return true;
+    return EqualTail(text, pattern, n);
 }
 
 inline bool Same32(__m256i a, __m256i b) { return SameMask(a, b) == 0xFFFFFFFF; }
@@ -75,13 +80,7 @@ inline bool Same32(__m256i a, __m256i b) { return SameMask(a, b) == 0xFFFFFFFF; 
         if (!Same16(text, Load16Aligned(pattern))) return false;
         text += 16, pattern += 16, n -= 16;
     }
-    if (n >= 8) {
-        if (Load8Bytes(text) != Load8Bytes(pattern)) return false;
-        text += 8, pattern += 8, n -= 8;
-    }
-    for (size_t k = 0; k < n; ++k)
-        if (text[k] != pattern[k]) return false;
-    return true;
+    return EqualTail(text, pattern, n);
 }
 
 // The same on 16-byte groups, with 64-byte blocks, for the backward search.
@@ -112,13 +111,7 @@ inline bool Same32(__m256i a, __m256i b) { return SameMask(a, b) == 0xFFFFFFFF; 
         if (!Same16(text, Load16Aligned(pattern))) return false;
         text += 16, pattern += 16, n -= 16;
     }
-    if (n >= 8) {
-        if (Load8Bytes(text) != Load8Bytes(pattern)) return false;
-        text += 8, pattern += 8, n -= 8;
-    }
-    for (size_t k = 0; k < n; ++k)
-        if (text[k] != pattern[k]) return false;
-    return true;
+    return EqualTail(text, pattern, n);
 }
 
 // Candidates of one mask, verified from the lowest (forward) or highest
