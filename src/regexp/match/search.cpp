@@ -4,6 +4,8 @@
 // and global searches with their match records.
 #include "search.h"
 
+#include <initializer_list>
+
 #include "atoms.h"
 #include "match.h"
 #include "search/search.h"
@@ -114,27 +116,250 @@ void ResetGroups(MatchContext& ctx) {
     for (int32_t k = 1; k < ctx.groupCount; ++k) ctx.captures[k] = {nullptr, -1};
 }
 
-int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, int32_t anchorMode,
-                   int32_t firstSeparator, uint32_t options) {
+// A set of byte values.
+struct ByteSet {
+    uint64_t bits[4] = {0, 0, 0, 0};
+    void Add(uint32_t b) { bits[b >> 6] |= uint64_t(1) << (b & 63); }
+    void AddRange(uint32_t low, uint32_t high) {
+        for (uint32_t b = low; b <= high && b < 256; ++b) Add(b);
+    }
+    void AddAll() { bits[0] = bits[1] = bits[2] = bits[3] = ~uint64_t(0); }
+    void Merge(const ByteSet& other) {
+        for (int k = 0; k < 4; ++k) bits[k] |= other.bits[k];
+    }
+    bool Has(uint8_t b) const { return ((bits[b >> 6] >> (b & 63)) & 1) != 0; }
+    bool Full() const { return (bits[0] & bits[1] & bits[2] & bits[3]) == ~uint64_t(0); }
+};
+
+// The bytes that can begin a match, found by walking the start of the
+// program: a byte outside them, or the end of the subject, cannot start one.
+// Each step keeps to a superset; where a construct is not looked into, every
+// byte is allowed.
+class FirstBytes {
+public:
+    explicit FirstBytes(const RegExpState* state) : program_(state->program), n_(state->instructionCount) {}
+
+    // False when the program can match the empty string or starts with
+    // something not looked into.
+    bool Find(ByteSet* out) {
+        bool empty = false;
+        Alternatives(0, n_, 0, 0, out, &empty);
+        return !empty && !out->Full();
+    }
+
+private:
+    // Letters in both cases: options can change within the pattern.
+    static void AddByte(ByteSet* set, uint32_t b) {
+        set->Add(b & 0xFF);
+        if (IsAsciiLetter(uint8_t(b))) set->Add((b & 0xFF) ^ 0x20);
+    }
+    static void AddEscape(ByteSet* set, int32_t letter) {
+        switch (letter) {
+            case EscapeDigit: set->AddRange('0', '9'); break;
+            case EscapeWord:
+                set->AddRange('0', '9');
+                set->AddRange('A', 'Z');
+                set->AddRange('a', 'z');
+                set->Add('_');
+                break;
+            case EscapeSpace:
+                for (uint32_t b : {9u, 10u, 12u, 13u, 32u}) set->Add(b);
+                break;
+            default: set->AddAll(); break;
+        }
+    }
+    // The bytes a class item or atom can begin with.
+    static void AddAtom(const RegExpInstruction* program, int32_t i, ByteSet* set) {
+        const RegExpInstruction& ins = program[i];
+        switch (ins.opcode) {
+            case OpByte: AddByte(set, uint32_t(ins.a)); break;
+            case OpString: AddByte(set, static_cast<const uint8_t*>(ins.p)[0]); break;
+            case OpClassEscape: AddEscape(set, ins.a); break;
+            case OpCharSet: {
+                // Only a plain class of plain items is looked into.
+                if (ins.a != 0) {
+                    set->AddAll();
+                    break;
+                }
+                for (int32_t k = i + 1; k <= i + ins.b; ++k) {
+                    const RegExpInstruction& item = program[k];
+                    if (item.c != 0) {
+                        set->AddAll();
+                    } else if (item.opcode == OpByte) {
+                        AddByte(set, uint32_t(item.a));
+                    } else if (item.opcode == OpClassEscape) {
+                        AddEscape(set, item.a);
+                    } else if (item.opcode == OpByteRange && item.b < 0x80) {
+                        for (int32_t b = item.a; b <= item.b; ++b) AddByte(set, uint32_t(b));
+                    } else {
+                        set->AddAll();
+                    }
+                }
+                break;
+            }
+            default: set->AddAll(); break;
+        }
+    }
+
+    // One alternative, the instructions from `from` up to `to`; *empty when
+    // all of them can match the empty string.
+    void Sequence(int32_t from, int32_t to, int32_t depth, ByteSet* set, bool* empty) {
+        for (int32_t i = from; i < to;) {
+            if (set->Full()) return;
+            const RegExpInstruction& ins = program_[i];
+            int32_t next = NextInstruction(program_, i);
+            bool optional = false;
+            switch (ins.opcode) {
+                case OpByte: case OpString: case OpClassEscape: case OpCharSet:
+                case OpAnyByte: case OpCodePoint: case OpProperty: case OpCodeRange: case OpCodeRanges:
+                case OpGrapheme:
+                    AddAtom(program_, i, set);
+                    if (next < to && IsQuantifierOp(program_[next].opcode)) {
+                        optional = program_[next].a == 0;
+                        ++next;
+                    }
+                    if (!optional) return;
+                    break;
+                case OpAssert: case OpSetFlags:
+                    if (next < to && IsQuantifierOp(program_[next].opcode)) ++next;
+                    break;
+                case OpGroup: case OpCaptureGroup: case OpFlagGroup: case OpOnceGroup: {
+                    if (depth > 8) {
+                        set->AddAll();
+                        return;
+                    }
+                    const int32_t end = GroupEndIndex(program_, i);
+                    next = end + 1;
+                    if (next < to && IsQuantifierOp(program_[next].opcode)) {
+                        optional = program_[next].a == 0;
+                        ++next;
+                    }
+                    bool bodyEmpty = false;
+                    Alternatives(i + 1, end, ins.a, depth + 1, set, &bodyEmpty);
+                    if (!optional && !bodyEmpty) return;
+                    break;
+                }
+                default:
+                    set->AddAll();
+                    return;
+            }
+            i = next;
+        }
+        *empty = true;
+    }
+
+    // The alternatives of group `group` in [from, to).
+    void Alternatives(int32_t from, int32_t to, int32_t group, int32_t depth, ByteSet* set, bool* empty) {
+        int32_t start = from;
+        for (int32_t i = from; i <= to; i = i < to ? NextInstruction(program_, i) : to + 1) {
+            if (i == to || (program_[i].opcode == OpAltEnd && program_[i].a == group)) {
+                bool alternativeEmpty = false;
+                Sequence(start, i, depth, set, &alternativeEmpty);
+                if (alternativeEmpty) *empty = true;
+                start = i + 1;
+            }
+        }
+    }
+
+    const RegExpInstruction* program_;
+    int32_t n_;
+};
+
+// What every search of one call shares.
+struct SearchPlan {
+    int32_t anchorMode;
+    int32_t firstSeparator;
+    uint32_t options;
+    bool alternatives;     // the program has top-level alternatives
+    bool skipByFirstByte;  // start only where firstBytes has the byte
+    ByteSet firstBytes;
+    int32_t requiredByte;  // a byte every match contains, -1 for none
+    bool nestsPerIteration;  // a repeated group nests frames per iteration
+};
+
+// A byte that every match contains: a top-level literal that is not optional,
+// of a byte that matches only itself (no letter, which ignore-case would
+// widen). None when there are top-level alternatives.
+int32_t RequiredByte(const RegExpState* state) {
+    const RegExpInstruction* program = state->program;
+    const int32_t n = state->instructionCount;
+    for (int32_t i = 0; i < n;) {
+        const RegExpInstruction& ins = program[i];
+        if (ins.opcode == OpAltEnd) return -1;
+        int32_t next = IsGroupOpening(ins.opcode) ? AfterGroup(program, i) : NextInstruction(program, i);
+        const bool optional = next < n && IsQuantifierOp(program[next].opcode) && program[next].a == 0;
+        if (!optional && (ins.opcode == OpByte || ins.opcode == OpString)) {
+            const uint8_t* bytes = ins.opcode == OpByte ? reinterpret_cast<const uint8_t*>(&ins.a)
+                                                        : static_cast<const uint8_t*>(ins.p);
+            const int32_t length = ins.opcode == OpByte ? 1 : ins.b;
+            for (int32_t k = 0; k < length; ++k)
+                if (!IsAsciiLetter(bytes[k])) {
+                    // Only a top-level run ahead of any alternation of the whole
+                    // pattern gets here; the rest of the program must agree.
+                    for (int32_t j = next; j < n; j = NextInstruction(program, j))
+                        if (program[j].opcode == OpAltEnd && program[j].a == 0) return -1;
+                    return bytes[k];
+                }
+        }
+        i = next;
+    }
+    return -1;
+}
+
+// Does a group repeat more than once, so that an attempt nests frames per
+// iteration rather than per instruction.
+bool NestsPerIteration(const RegExpState* state) {
+    const RegExpInstruction* program = state->program;
+    for (int32_t i = 0; i + 1 < state->instructionCount; ++i)
+        if (program[i].opcode == OpGroupEnd && IsQuantifierOp(program[i + 1].opcode) && program[i + 1].b > 1)
+            return true;
+    return false;
+}
+
+int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const SearchPlan& plan, int32_t anchorMode) {
     if (ctx.depthBudget < 0) return kDepthExhausted;
     --ctx.depthBudget;
     ctx.searchStart = text;
     const uint8_t* p = text;
     int32_t left = length;
     int32_t result = kFailed;
+    // Skipping a start that cannot match leaves out an attempt that fails at
+    // once; that holds while the attempt has every budget it could need.
+    const bool skip = plan.skipByFirstByte && anchorMode == AnchorNone;
+    const int32_t skipBudget = 3 * ctx.programEnd + 16;
+    // Where a match needs a byte that the rest of the text lacks, no attempt
+    // from here on can match. Leaving them out is exact while no attempt could
+    // run out of depth: without repeated groups an attempt nests at most a
+    // frame per instruction and one per character of a class repeat.
+    const uint8_t* requiredAt = nullptr;  // the next required byte at or after p
     for (;;) {
+        if (plan.requiredByte >= 0 && anchorMode == AnchorNone && !plan.nestsPerIteration && requiredAt < p &&
+            int64_t(ctx.depthBudget) > skipBudget + int64_t(left) && int64_t(ctx.limitBudget) > skipBudget + int64_t(left)) {
+            const int32_t at = search::FindByteForward(p, left, uint8_t(plan.requiredByte));
+            if (at < 0) break;
+            requiredAt = p + at;
+        }
+        if (skip && (left == 0 || !plan.firstBytes.Has(p[0])) && ctx.depthBudget > skipBudget &&
+            ctx.limitBudget > skipBudget) {
+            if (left == 0) break;
+            const int32_t step = ctx.format == RegExpFormatUtf8 ? Utf8Length(p, left) : 1;
+            p += step;
+            left -= step;
+            continue;
+        }
         ctx.loopReentry = 0;
-        ctx.flags = options;
+        ctx.flags = plan.options;
         ResetGroups(ctx);
         int32_t alternative = 0;
         for (;;) {
             ctx.captures[0] = {p, 0};
             ctx.pc = alternative;
             result = MatchHere(p, left, ctx);
-            if (result != kFailed || ctx.aborted) break;
-            int32_t from = ctx.pc > firstSeparator ? ctx.pc : firstSeparator;
-            if (from < alternative) from = alternative;
+            if (result != kFailed || ctx.aborted || !plan.alternatives) break;
+            // The failed run left pc inside its own alternative, so the next
+            // separator after the alternative's start is the one after pc.
             int32_t separator = -1;
+            const int32_t from = alternative > plan.firstSeparator ? alternative : plan.firstSeparator;
             for (int32_t i = from; i < ctx.programEnd; i = NextInstruction(ctx.program, i)) {
                 if (ctx.program[i].opcode == OpAltEnd && ctx.program[i].a == 0) {
                     separator = i;
@@ -184,6 +409,8 @@ void InitContext(MatchContext& ctx, RegExpState* state, const uint8_t* src, int3
     // Far more interpreter steps than any ordinary search takes; a search that
     // needs more is backtracking without end.
     ctx.stepBudget = 1000 * int64_t(state->matchLimit) + 100 * int64_t(len);
+    for (MatchContext::ClassBits& entry : ctx.classBits) entry.set = -1;
+    ctx.nextClassBits = 0;
     StartStackGuard(ctx);
 }
 
@@ -252,12 +479,18 @@ StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExp
         }
     }
     const Anchoring anchoring = AnchoringOf(state);
+    SearchPlan plan{anchoring.mode, anchoring.firstSeparator, options, false, false, {}, -1, false};
+    for (int32_t i = 0; i < state->instructionCount && !plan.alternatives; i = NextInstruction(state->program, i))
+        plan.alternatives = state->program[i].opcode == OpAltEnd && state->program[i].a == 0;
+    plan.skipByFirstByte = FirstBytes(state).Find(&plan.firstBytes);
+    plan.requiredByte = RequiredByte(state);
+    plan.nestsPerIteration = NestsPerIteration(state);
     MatchContext ctx;
     InitContext(ctx, state, src, len);
 
     if (!global) {
         if (*numMatches > slots) *numMatches = slots;
-        const int32_t result = SearchFrom(text, length, ctx, anchoring.mode, anchoring.firstSeparator, options);
+        const int32_t result = SearchFrom(text, length, ctx, plan, plan.anchorMode);
         if (result == kDepthExhausted || ctx.aborted) {
             *numMatches = 0;
             return StatusMatchLimitExceeded;
@@ -292,7 +525,7 @@ StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExp
             at += skip;
             left -= skip;
         }
-        const int32_t result = SearchFrom(at, left, ctx, anchoring.mode, anchoring.firstSeparator, options);
+        const int32_t result = SearchFrom(at, left, ctx, plan, plan.anchorMode);
         if (result == kDepthExhausted || ctx.aborted) return StatusMatchLimitExceeded;
         if (result == kFailed) {
             if (ctx.limitBudget < 0) return StatusMatchLimitExceeded;
@@ -307,7 +540,7 @@ StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExp
             // An empty match: a longer one may start at the same place. Look for
             // a non-empty match there alone, over the true rest of the subject.
             ctx.nonEmpty = 1;
-            const int32_t retry = SearchFrom(start, rest, ctx, AnchorStart, anchoring.firstSeparator, options);
+            const int32_t retry = SearchFrom(start, rest, ctx, plan, AnchorStart);
             ctx.nonEmpty = 0;
             if (retry == kDepthExhausted || ctx.aborted) return StatusMatchLimitExceeded;
             if (retry == kMatched) {
