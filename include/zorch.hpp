@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "zorch.h"
 
@@ -367,6 +368,40 @@ inline result<std::string> utf16_to_utf8(std::u16string_view text, std::endian o
 // Code units of the subjects a pattern is run on.
 enum class format : std::int32_t { bytes = RegExpFormatBytes, utf8 = RegExpFormatUtf8 };
 
+// One match: the whole match and its groups, as views into the subject (which
+// must outlive them). Group 0 is the whole match; a group that did not take
+// part is nullopt.
+class match {
+public:
+    match(std::string_view subject, const RegExpMatch* records, std::size_t count) : subject_(subject) {
+        groups_.reserve(count);
+        for (std::size_t k = 0; k < count; ++k) {
+            if (records[k].length < 0) {
+                groups_.emplace_back();
+            } else {
+                groups_.emplace_back(std::string_view(reinterpret_cast<const char*>(records[k].start),
+                                                      std::size_t(records[k].length)));
+            }
+        }
+    }
+
+    std::string_view str() const noexcept { return *groups_[0]; }
+    std::size_t position() const noexcept { return std::size_t(groups_[0]->data() - subject_.data()); }
+    std::size_t length() const noexcept { return groups_[0]->size(); }
+    // The groups, the whole match included: size() is group_count() + 1.
+    std::size_t size() const noexcept { return groups_.size(); }
+    const std::optional<std::string_view>& operator[](std::size_t group) const noexcept { return groups_[group]; }
+    // Offset of a group in the subject, nullopt when it did not take part.
+    zorch::position group_position(std::size_t group) const noexcept {
+        if (!groups_[group]) return {};
+        return std::size_t(groups_[group]->data() - subject_.data());
+    }
+
+private:
+    std::string_view subject_;
+    std::vector<std::optional<std::string_view>> groups_;
+};
+
 // A compiled pattern. It owns its state, allocated once and never moved: moving
 // a regex moves the pointer. One regex must not be used by two threads at once
 // (every search writes its state).
@@ -409,12 +444,44 @@ public:
     // The compiled option bits (OptionDotAll, ..., OptionGlobal).
     std::int32_t options() const noexcept { return state_->options; }
 
+    // The first match in subject, or nullopt. The whole subject is searched:
+    // ^, \A and lookbehind see its real start. The g option does not matter here.
+    result<std::optional<zorch::match>> find(std::string_view subject) {
+        if (subject.size() > detail::kMaxLength) return status(StatusBadLength);
+        const global_mode single(*state_, false);
+        std::vector<RegExpMatch> records(slots());
+        std::int32_t count = std::int32_t(records.size());
+        const StatusCode code =
+            zorsRegExpFind_8u(detail::bytes(subject), std::int32_t(subject.size()), state_.get(), records.data(), &count);
+        if (code < 0) return status(code);
+        if (count == 0) return std::optional<zorch::match>{};
+        return std::optional<zorch::match>{zorch::match(subject, records.data(), std::size_t(count))};
+    }
+
     // The compiled state, for calls into the C interface.
     RegExpState* state() noexcept { return state_.get(); }
     const RegExpState* state() const noexcept { return state_.get(); }
 
 private:
     static constexpr std::align_val_t kAlignment{64};
+
+    // Sets or clears the global bit of the compiled options for one call: the
+    // bit only tells the search whether to go on after the first match.
+    class global_mode {
+    public:
+        global_mode(RegExpState& state, bool global) : state_(state), saved_(state.options) {
+            state_.options = global ? (saved_ | OptionGlobal) : (saved_ & ~OptionGlobal);
+        }
+        ~global_mode() { state_.options = saved_; }
+        global_mode(const global_mode&) = delete;
+        global_mode& operator=(const global_mode&) = delete;
+
+    private:
+        RegExpState& state_;
+        std::int32_t saved_;
+    };
+
+    std::size_t slots() const noexcept { return std::size_t(state_->captureSlotCount); }
     struct release {
         void operator()(RegExpState* state) const noexcept { ::operator delete(state, kAlignment); }
     };
