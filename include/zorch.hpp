@@ -403,8 +403,9 @@ private:
 };
 
 // A compiled pattern. It owns its state, allocated once and never moved: moving
-// a regex moves the pointer. One regex must not be used by two threads at once
-// (every search writes its state).
+// a regex moves the pointer (a moved-from regex may only be assigned to or
+// destroyed). One regex must not be used by two threads at once (every search
+// writes its state).
 class regex {
 public:
     // Compiles pattern with the option letters of options (g, i, m, s, x). A
@@ -448,14 +449,17 @@ public:
     // ^, \A and lookbehind see its real start. The g option does not matter here.
     result<std::optional<zorch::match>> find(std::string_view subject) {
         if (subject.size() > detail::kMaxLength) return status(StatusBadLength);
+        // Positions count from the bytes the library searched (an empty view
+        // is searched as a non-null empty string).
+        const std::string_view searched(reinterpret_cast<const char*>(detail::bytes(subject)), subject.size());
         const global_mode single(*state_, false);
         std::vector<RegExpMatch> records(slots());
         std::int32_t count = std::int32_t(records.size());
-        const StatusCode code =
-            zorsRegExpFind_8u(detail::bytes(subject), std::int32_t(subject.size()), state_.get(), records.data(), &count);
+        const StatusCode code = zorsRegExpFind_8u(detail::bytes(searched), std::int32_t(searched.size()),
+                                                  state_.get(), records.data(), &count);
         if (code < 0) return status(code);
         if (count == 0) return std::optional<zorch::match>{};
-        return std::optional<zorch::match>{zorch::match(subject, records.data(), std::size_t(count))};
+        return std::optional<zorch::match>{zorch::match(searched, records.data(), std::size_t(count))};
     }
 
     // The compiled state, for calls into the C interface.

@@ -32,6 +32,18 @@ TEST(CppRegexFind, FirstMatchWithItsGroups) {
     EXPECT_FALSE(re.find(std::string_view{}).value());
 }
 
+TEST(CppRegexFind, EmptyMatchesOfEmptySubjects) {
+    zorch::regex start("^(x)?");
+    const std::string empty;
+    for (std::string_view subject : {std::string_view{}, std::string_view(empty), "abc"sv.substr(3)}) {
+        const auto found = start.find(subject).value();
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->position(), 0u);
+        EXPECT_EQ(found->length(), 0u);
+        EXPECT_FALSE((*found)[1]);
+    }
+}
+
 TEST(CppRegexFind, TheGlobalOptionDoesNotChangeFind) {
     // The C search of a g pattern reports only the groups of every match; the
     // C++ find still gives the first match whole.
