@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
     if (status != StatusOk) {
         fprintf(stderr, "%s: %s\n  %s\n  %*s^\n", zorchStatusName(status), zorchStatusMessage(status), pattern,
                 (int)errOffset, "");
+        free(state);
         return 1;
     }
 
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
     unsigned char* text = ReadFile(argv[2], &fileSize);
     if (text == NULL || fileSize > 0x7FFFFFFF) {
         fprintf(stderr, "%s: cannot read %s\n", argv[0], argv[2]);
+        free(text);
+        free(state);
         return 1;
     }
 
@@ -70,7 +73,7 @@ int main(int argc, char** argv) {
         status = zorsRegExpFind_8u(text + lineStart, lineLength, state, records, &count);
         if (status < 0) {
             fprintf(stderr, "line %d: %s\n", (int)lineNumber, zorchStatusName(status));
-            return 1;
+            break;
         }
         if (count > 0) {
             ++matched;
@@ -87,9 +90,9 @@ int main(int argc, char** argv) {
         }
         lineStart += lineLength + 1;
     }
-    printf("%d of %d lines match\n", (int)matched, (int)lineNumber);
+    if (status >= 0) printf("%d of %d lines match\n", (int)matched, (int)lineNumber);
     free(records);
     free(text);
     free(state);
-    return 0;
+    return status < 0 ? 1 : 0;
 }
