@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The installed package, used as an outside project would use it: installs the
 # build into a scratch prefix outside the loader's paths, builds a C99 and a
-# C++20 consumer with strict warnings through the CMake package and through
+# C++20 consumers with strict warnings through the CMake package and through
 # pkg-config, each against the shared and the static library, and runs them
 # all without LD_LIBRARY_PATH. Then checks that a plain configure needs no
 # test stack, and that a static-only build installs and serves both routes.
@@ -12,11 +12,14 @@ unset LD_LIBRARY_PATH
 examples=$source_dir/examples
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Runs the two consumers named by their paths and checks what they print.
+# Runs the consumers named by their paths and checks what they print.
 run_consumers() {
-  local find_words=$1 line_report=$2
+  local find_words=$1 line_report=$2 grep_lines=$3
   "$find_words" "$examples/sample.txt" fox > "$work/run.txt" || fail "$find_words did not run"
   grep -qx "3 occurrences" "$work/run.txt" || fail "$find_words printed: $(cat "$work/run.txt")"
+  "$grep_lines" 'b(r|a)own (\w+)' "$examples/sample.txt" > "$work/run.txt" || fail "$grep_lines did not run"
+  grep -qx '   match "brown fox" at 10, group 1 "r", group 2 "fox"' "$work/run.txt" ||
+    fail "$grep_lines printed: $(cat "$work/run.txt")"
   "$line_report" "$examples/utf8_sample.txt" "für" > "$work/run.txt" || fail "$line_report did not run"
   grep -q '^1 of 2 lines hold "für"; 96 bytes are 59 UTF-16 units' "$work/run.txt" ||
     fail "$line_report printed: $(cat "$work/run.txt")"
@@ -49,8 +52,8 @@ check_prefix() {
   cmake -S "$source_dir/tests/install/consumer" -B "$out/cmake" -DCMAKE_PREFIX_PATH="$prefix" \
         -DEXAMPLES="$examples" > "$out.cmake.log" 2>&1 || { cat "$out.cmake.log"; fail "consumer configure"; }
   cmake --build "$out/cmake" >> "$out.cmake.log" 2>&1 || { cat "$out.cmake.log"; fail "consumer build"; }
-  run_consumers "$out/cmake/find_words_shared" "$out/cmake/line_report_shared"
-  run_consumers "$out/cmake/find_words_static" "$out/cmake/line_report_static"
+  run_consumers "$out/cmake/find_words_shared" "$out/cmake/line_report_shared" "$out/cmake/grep_lines_shared"
+  run_consumers "$out/cmake/find_words_static" "$out/cmake/line_report_static" "$out/cmake/grep_lines_static"
   check_static "$out/cmake/find_words_static"
   check_static "$out/cmake/line_report_static"
 
@@ -59,9 +62,11 @@ check_prefix() {
   for package in zorch zorch-static; do
     cc -std=c99 "${strict[@]}" $(pkg-config --cflags $package) "$examples/find_words.c" \
        $(pkg-config --libs $package) -o "$out/find_words_$package" || fail "C99 consumer with $package.pc"
+    cc -std=c99 "${strict[@]}" $(pkg-config --cflags $package) "$examples/grep_lines.c" \
+       $(pkg-config --libs $package) -o "$out/grep_lines_$package" || fail "C99 consumer with $package.pc"
     c++ -std=c++20 "${strict[@]}" $(pkg-config --cflags $package) "$examples/line_report.cpp" \
         $(pkg-config --libs $package) -o "$out/line_report_$package" || fail "C++20 consumer with $package.pc"
-    run_consumers "$out/find_words_$package" "$out/line_report_$package"
+    run_consumers "$out/find_words_$package" "$out/line_report_$package" "$out/grep_lines_$package"
   done
   check_static "$out/find_words_zorch-static"
   check_static "$out/line_report_zorch-static"
