@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The installed package, used as an outside project would use it: installs the
-# build into a scratch prefix outside the loader's paths, builds a C99 and a
+# build into a scratch prefix outside the loader's paths, builds C99 and
 # C++20 consumers with strict warnings through the CMake package and through
 # pkg-config, each against the shared and the static library, and runs them
 # all without LD_LIBRARY_PATH. Then checks that a plain configure needs no
