@@ -81,7 +81,7 @@ check_prefix "$work/prefix" default shared
 no_test_stack=(-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
 cmake -S "$source_dir" -B "$work/plain" "${no_test_stack[@]}" > "$work/plain.log" 2>&1 ||
   { cat "$work/plain.log"; fail "a configure without the test stack failed"; }
-grep -q "zorCH: tests skipped: GoogleTest not found" "$work/plain.log" || fail "skipped tests not reported"
+grep -q "zorCH: tests skipped: not found: GTest" "$work/plain.log" || fail "skipped tests not reported"
 grep -q "zorCH: benchmarks skipped: not found: benchmark" "$work/plain.log" || fail "skipped benchmarks not reported"
 if cmake -S "$source_dir" -B "$work/asked" "${no_test_stack[@]}" -DZORCH_BUILD_TESTS=ON > "$work/asked.log" 2>&1; then
   fail "ZORCH_BUILD_TESTS=ON without GoogleTest configured"
