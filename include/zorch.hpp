@@ -462,6 +462,41 @@ public:
         return std::optional<zorch::match>{zorch::match(searched, records.data(), std::size_t(count))};
     }
 
+    // Every match from left to right, each with its groups (as find_all of the
+    // C interface cannot give: its global search leaves out the whole match of
+    // a pattern with groups). The match limit bounds the whole call.
+    result<std::vector<zorch::match>> find_all(std::string_view subject) {
+        // The global replacement records every slot of every match; with an
+        // empty format it writes the subject without the matches, into room
+        // for all of it.
+        if (subject.empty()) {
+            auto first = find(subject);
+            if (!first) return first.status();
+            std::vector<zorch::match> all;
+            if (*first) all.push_back(std::move(**first));
+            return all;
+        }
+        std::vector<RegExpMatch> records;
+        std::string scratch;
+        const std::int32_t count = replace_into(subject, "", true, records, scratch);
+        if (count < 0) return status(StatusCode(count));
+        std::vector<zorch::match> all;
+        const std::size_t perMatch = slots();
+        for (std::size_t k = 0; k + perMatch <= std::size_t(count); k += perMatch)
+            all.emplace_back(subject, records.data() + k, perMatch);
+        return all;
+    }
+
+    // subject with its first match (replace) or every match (replace_all)
+    // replaced by format: $& the whole match, $N group N, \ takes the next
+    // byte literally. A zero byte in the format is refused (StatusBadReference).
+    result<std::string> replace(std::string_view subject, std::string_view format) {
+        return replace(subject, format, false);
+    }
+    result<std::string> replace_all(std::string_view subject, std::string_view format) {
+        return replace(subject, format, true);
+    }
+
     // The compiled state, for calls into the C interface.
     RegExpState* state() noexcept { return state_.get(); }
     const RegExpState* state() const noexcept { return state_.get(); }
@@ -486,6 +521,75 @@ private:
     };
 
     std::size_t slots() const noexcept { return std::size_t(state_->captureSlotCount); }
+
+    result<std::string> replace(std::string_view subject, std::string_view format, bool all) {
+        std::vector<RegExpMatch> records;
+        std::string out;
+        const std::int32_t count = replace_into(subject, format, all, records, out);
+        if (count < 0) return status(StatusCode(count));
+        return out;
+    }
+
+    // Replaces into out, growing the destination and the match records until
+    // the whole subject is consumed and no match was left unrecorded. Returns
+    // the number of records filled, or a negative status.
+    std::int32_t replace_into(std::string_view subject, std::string_view format, bool all,
+                              std::vector<RegExpMatch>& records, std::string& out) {
+        if (subject.size() > detail::kMaxLength || format.size() > detail::kMaxLength) return StatusBadLength;
+        if (format.find('\0') != std::string_view::npos) return StatusBadReference;
+        const std::string formatText(format);
+        std::int32_t size;
+        StatusCode code = zorsRegExpReplaceGetSize(formatText.c_str(), &size);
+        if (code != StatusOk) return code;
+        const std::unique_ptr<std::uint64_t[]> memory(new std::uint64_t[(std::size_t(size) + 7) / 8]);
+        auto* parsed = reinterpret_cast<RegExpReplaceState*>(memory.get());
+        code = zorsRegExpReplaceInit(formatText.c_str(), parsed);
+        if (code != StatusOk) return code;
+        if (subject.empty()) return replace_empty(*parsed, out);
+
+        const global_mode mode(*state_, all);
+        records.resize(all ? 16 * slots() : slots());
+        std::size_t room = subject.size() + 1;
+        for (;;) {
+            out.resize(room);
+            std::int32_t consumed = std::int32_t(subject.size());
+            std::int32_t written = std::int32_t(room < detail::kMaxLength ? room : detail::kMaxLength);
+            std::int32_t count = std::int32_t(records.size());
+            code = zorsRegExpReplace_8u(detail::bytes(subject), &consumed, reinterpret_cast<std::uint8_t*>(out.data()),
+                                        &written, records.data(), &count, state_.get(), parsed);
+            if (code < 0) return code;
+            // A full record array may have left matches out; a short
+            // destination stops the output early.
+            if (all && std::size_t(count) == records.size()) {
+                records.resize(records.size() * 2);
+            } else if (std::size_t(consumed) < subject.size()) {
+                if (room >= detail::kMaxLength) return StatusBadLength;
+                room *= 2;
+            } else {
+                out.resize(std::size_t(written));
+                return count;
+            }
+        }
+    }
+
+    // The library takes no empty subject: an empty match there expands the
+    // format here, from its parsed pieces.
+    std::int32_t replace_empty(const RegExpReplaceState& parsed, std::string& out) {
+        auto first = find(std::string_view{});
+        if (!first) return first.status().code();
+        out.clear();
+        if (!*first) return 0;
+        const zorch::match& m = **first;
+        for (std::int32_t k = 0; k < parsed.pieceCount; ++k) {
+            const FormatPiece& piece = parsed.pieces[k];
+            if (piece.kind == OpString) {
+                out.append(reinterpret_cast<const char*>(piece.bytes), std::size_t(piece.value));
+            } else if (std::size_t(piece.value) < m.size() && m[std::size_t(piece.value)]) {
+                out.append(*m[std::size_t(piece.value)]);
+            }
+        }
+        return 1;
+    }
     struct release {
         void operator()(RegExpState* state) const noexcept { ::operator delete(state, kAlignment); }
     };
