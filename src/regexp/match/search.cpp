@@ -4,6 +4,8 @@
 // and global searches with their match records.
 #include "search.h"
 
+#include <immintrin.h>
+
 #include <initializer_list>
 
 #include "atoms.h"
@@ -137,7 +139,14 @@ struct ByteSet {
 // byte is allowed.
 class FirstBytes {
 public:
-    explicit FirstBytes(const RegExpState* state) : program_(state->program), n_(state->instructionCount) {}
+    explicit FirstBytes(const RegExpState* state) : program_(state->program), n_(state->instructionCount) {
+        foldCase_ = (state->options & OptionIgnoreCase) != 0;
+        for (int32_t i = 0; i < n_ && !foldCase_; i = NextInstruction(program_, i)) {
+            const RegExpInstruction& ins = program_[i];
+            foldCase_ = (ins.opcode == OpSetFlags && (ins.a & OptionIgnoreCase)) ||
+                        (ins.opcode == OpFlagGroup && (ins.c & OptionIgnoreCase));
+        }
+    }
 
     // False when the program can match the empty string or starts with
     // something not looked into.
@@ -148,10 +157,10 @@ public:
     }
 
 private:
-    // Letters in both cases: options can change within the pattern.
-    static void AddByte(ByteSet* set, uint32_t b) {
+    // Letters in both cases where any part of the pattern ignores case.
+    void AddByte(ByteSet* set, uint32_t b) const {
         set->Add(b & 0xFF);
-        if (IsAsciiLetter(uint8_t(b))) set->Add((b & 0xFF) ^ 0x20);
+        if (foldCase_ && IsAsciiLetter(uint8_t(b))) set->Add((b & 0xFF) ^ 0x20);
     }
     static void AddEscape(ByteSet* set, int32_t letter) {
         switch (letter) {
@@ -169,7 +178,7 @@ private:
         }
     }
     // The bytes a class item or atom can begin with.
-    static void AddAtom(const RegExpInstruction* program, int32_t i, ByteSet* set) {
+    void AddAtom(const RegExpInstruction* program, int32_t i, ByteSet* set) const {
         const RegExpInstruction& ins = program[i];
         switch (ins.opcode) {
             case OpByte: AddByte(set, uint32_t(ins.a)); break;
@@ -263,6 +272,44 @@ private:
 
     const RegExpInstruction* program_;
     int32_t n_;
+    bool foldCase_;
+};
+
+// Finds the first byte of a set fast: a byte's low nibble picks the set's
+// high nibbles 0 to 7 that go with it; a byte of 0x80 or more counts as in
+// the set when the set has any such byte (the set is a filter: more is fine).
+class ByteSetScanner {
+public:
+    explicit ByteSetScanner(const ByteSet& set) {
+        alignas(16) uint8_t low[16] = {};
+        for (uint32_t b = 0; b < 0x80; ++b)
+            if (set.Has(uint8_t(b))) low[b & 15] |= uint8_t(1 << (b >> 4));
+        high_ = (set.bits[2] | set.bits[3]) != 0;
+        lowTable_ = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(low)));
+        bitTable_ = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0,
+                                     1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
+    }
+    // Offset of the first byte of text[0..length) in the set, or length.
+    int32_t Next(const uint8_t* text, int32_t length, const ByteSet& set) const {
+        int32_t i = 0;
+        const __m256i nibble = _mm256_set1_epi8(0x0F);
+        for (; i + 32 <= length; i += 32) {
+            const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
+            const __m256i low = _mm256_shuffle_epi8(lowTable_, _mm256_and_si256(bytes, nibble));
+            const __m256i bit = _mm256_shuffle_epi8(bitTable_, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble));
+            const __m256i hit = _mm256_cmpeq_epi8(_mm256_and_si256(low, bit), _mm256_setzero_si256());
+            uint32_t mask = ~uint32_t(_mm256_movemask_epi8(hit));
+            if (high_) mask |= uint32_t(_mm256_movemask_epi8(bytes));
+            if (mask != 0) return i + __builtin_ctz(mask);
+        }
+        while (i < length && !set.Has(text[i])) ++i;
+        return i;
+    }
+
+private:
+    __m256i lowTable_;
+    __m256i bitTable_;
+    bool high_;
 };
 
 // What every search of one call shares.
@@ -275,7 +322,32 @@ struct SearchPlan {
     ByteSet firstBytes;
     int32_t requiredByte;  // a byte every match contains, -1 for none
     bool nestsPerIteration;  // a repeated group nests frames per iteration
+    bool firstBytesAligned;  // no first byte lies inside a UTF-8 character
+    int32_t leadingRunStop;  // see LeadingRunStop; -1 for none
+    ByteSetScanner scanner;
 };
+
+// A pattern that begins with a greedy unbounded repeat of a class or class
+// escape, followed by a literal whose first byte the repeat cannot take: an
+// attempt that fails with the repeat running to the end of its run, and the
+// literal not there, fails the same way from every later start in that run.
+// The literal's first byte, or -1.
+int32_t LeadingRunStop(const RegExpState* state, const ByteSet& firstBytes) {
+    const RegExpInstruction* program = state->program;
+    const int32_t n = state->instructionCount;
+    if (n < 3 || (program[0].opcode != OpCharSet && program[0].opcode != OpClassEscape)) return -1;
+    const int32_t record = NextInstruction(program, 0);
+    if (record + 1 >= n || program[record].opcode != OpGreedyQuant || program[record].a < 1 ||
+        program[record].b != kUnbounded)
+        return -1;
+    const RegExpInstruction& next = program[record + 1];
+    if (next.opcode != OpByte && next.opcode != OpString) return -1;
+    if (record + 2 < n && IsQuantifierOp(program[record + 2].opcode)) return -1;
+    const uint8_t first = next.opcode == OpByte ? uint8_t(next.a) : static_cast<const uint8_t*>(next.p)[0];
+    // The first bytes are the repeat's: it must not take the literal in any case.
+    if (first >= 0x80 || firstBytes.Has(first) || (IsAsciiLetter(first) && firstBytes.Has(first ^ 0x20))) return -1;
+    return first;
+}
 
 // A byte that every match contains: a top-level literal that is not optional,
 // of a byte that matches only itself (no letter, which ignore-case would
@@ -342,9 +414,16 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const
         if (skip && (left == 0 || !plan.firstBytes.Has(p[0])) && ctx.depthBudget > skipBudget &&
             ctx.limitBudget > skipBudget) {
             if (left == 0) break;
-            const int32_t step = ctx.format == RegExpFormatUtf8 ? Utf8Length(p, left) : 1;
-            p += step;
-            left -= step;
+            if (ctx.format != RegExpFormatUtf8 || plan.firstBytesAligned) {
+                // Every byte found is a start the driver would reach.
+                const int32_t next = plan.scanner.Next(p, left, plan.firstBytes);
+                p += next;
+                left -= next;
+            } else {
+                const int32_t step = Utf8Length(p, left);
+                p += step;
+                left -= step;
+            }
             continue;
         }
         ctx.loopReentry = 0;
@@ -373,6 +452,28 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const
         if (result != kFailed || ctx.aborted) break;
         // The position at the end of the searched part was the last to try.
         if (left == 0 || anchorMode == AnchorStart) break;
+        if (plan.leadingRunStop >= 0 && anchorMode == AnchorNone && ctx.limitBudget > skipBudget) {
+            // The attempt ran its leading repeat to the end of the run and
+            // failed there at once; so would every start inside the run. Only
+            // runs of ASCII bytes are taken, which every start cuts alike.
+            ctx.flags = plan.options;
+            const uint8_t* end = p;
+            int32_t rest = left;
+            while (rest > 0 && end[0] < 0x80) {
+                const int32_t length = ctx.program[0].opcode == OpCharSet ? ClassLength(ctx, 0, end, rest)
+                                                                           : AtomLength(ctx.program[0], end, rest, ctx);
+                if (length <= 0) break;
+                end += length;
+                rest -= length;
+            }
+            const bool runEnds = rest == 0 || (end[0] < 0x80 && !ByteMatches(end[0], uint8_t(plan.leadingRunStop),
+                                                                             (plan.options & OptionIgnoreCase) != 0));
+            if (end - p > 1 && runEnds) {
+                p = end;
+                left = rest;
+                continue;
+            }
+        }
         if (anchorMode == AnchorLineStart) {
             // A line feed is never part of a longer character: the next start
             // is right after the next one.
@@ -441,7 +542,10 @@ StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExp
     const bool ignoreCase = (options & OptionIgnoreCase) != 0;
     const bool global = (options & OptionGlobal) != 0;
     const uint8_t* text = src;
-    int32_t length = RequiredLiteralCut(state, src, len);
+    // A pattern that is one literal is found by the forward search alone; the
+    // cut would only read the subject once more.
+    const bool lone = state->instructionCount == 1 && state->literalPrefixKind == LiteralPrefixMandatory;
+    int32_t length = lone ? len : RequiredLiteralCut(state, src, len);
 
     if (state->literalPrefixKind == LiteralPrefixAlternation && !global) {
         // literal | literal | ...: the earliest occurrence, the first literal on a tie.
@@ -479,11 +583,15 @@ StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExp
         }
     }
     const Anchoring anchoring = AnchoringOf(state);
-    SearchPlan plan{anchoring.mode, anchoring.firstSeparator, options, false, false, {}, -1, false};
+    ByteSet firstBytes;
+    const bool skipByFirstByte = FirstBytes(state).Find(&firstBytes);
+    SearchPlan plan{anchoring.mode, anchoring.firstSeparator, options, false, skipByFirstByte, firstBytes,
+                    -1, false, false, -1, ByteSetScanner(firstBytes)};
     for (int32_t i = 0; i < state->instructionCount && !plan.alternatives; i = NextInstruction(state->program, i))
         plan.alternatives = state->program[i].opcode == OpAltEnd && state->program[i].a == 0;
-    plan.skipByFirstByte = FirstBytes(state).Find(&plan.firstBytes);
     plan.requiredByte = RequiredByte(state);
+    plan.firstBytesAligned = (plan.firstBytes.bits[2] & 0xFFFFFFFFFFFFFFFFull) == 0;  // none of 0x80-0xBF
+    plan.leadingRunStop = plan.skipByFirstByte && !plan.alternatives ? LeadingRunStop(state, plan.firstBytes) : -1;
     plan.nestsPerIteration = NestsPerIteration(state);
     MatchContext ctx;
     InitContext(ctx, state, src, len);
