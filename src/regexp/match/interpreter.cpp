@@ -94,7 +94,11 @@ int32_t MatchHere(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
             ctx.pc = pc + 1;
             result = MatchHere(text + length, remaining - length, ctx);
             if (result == kDepthExhausted && ins.opcode == OpByte) {
-                // A byte literal passes the overflow on and keeps its unit of the limit.
+                // A byte literal passes the overflow on and keeps its unit of
+                // the limit; its byte comes off the match, as on a failure, so
+                // that a construct which takes the 2 for a failure goes on
+                // with the right length.
+                matched -= length;
                 ++ctx.depthBudget;
                 return kDepthExhausted;
             }

@@ -143,6 +143,21 @@ TEST(Search, MatchLimit) {
     EXPECT_EQ(Search(set.state(), run, 4).records, "{0,4000}");
     CompiledRegExp bytes("a*$");
     EXPECT_EQ(Search(bytes.state(), run, 4).records, "{0,4000}");
+    // An overflow in the rest after a lazy repeat fails only that choice; the
+    // match found later is as long as the text it covers.
+    for (int32_t limit = 8; limit <= 40; ++limit) {
+        CompiledRegExp lazy("a*?[ab]?a");
+        zorsRegExpSetMatchLimit(limit, lazy.state());
+        for (const std::string subject : {"a", "aa", "aaa", "aaaa"}) {
+            GuardedBuffer text = Guarded(subject.data(), subject.size());
+            RegExpMatch record{nullptr, -7};
+            int32_t count = 1;
+            const StatusCode status = zorsRegExpFind_8u(text.data(), text.length(), lazy.state(), &record, &count);
+            if (status >= 0 && count == 1) {
+                EXPECT_LE(record.start - text.data() + record.length, text.length()) << "limit " << limit;
+            }
+        }
+    }
     // A global search that meets the limit says so.
     CompiledRegExp global("[a-z]*x|b", "g");
     EXPECT_EQ(Search(global.state(), "b" + run, 4).status, StatusMatchLimitExceeded);
