@@ -312,6 +312,33 @@ private:
     bool high_;
 };
 
+// A pattern that begins with a greedy unbounded repeat of a class or class
+// escape (alone, or as the whole body of a group that is not repeated, when
+// no back-reference can read that group). An attempt at p runs the repeat to
+// the end E of its run and tries the rest at E, E - 1, ... down to its minimum.
+// An attempt from a later start inside the run tries the rest at a part of
+// those same places, in the same state; so when the attempt at p failed
+// without meeting a budget, every start up to E fails too.
+int32_t LeadingRepeatOf(const RegExpState* state) {
+    const RegExpInstruction* program = state->program;
+    const int32_t n = state->instructionCount;
+    int32_t atom = 0;
+    if (n > 0 && (program[0].opcode == OpCaptureGroup || program[0].opcode == OpGroup)) {
+        atom = 1;
+        const int32_t after = AfterGroup(program, 0);
+        if (after < n && IsQuantifierOp(program[after].opcode)) return -1;
+        for (int32_t i = 0; i < n; i = NextInstruction(program, i))
+            if (program[i].opcode == OpBackref) return -1;
+    }
+    if (atom >= n || (program[atom].opcode != OpCharSet && program[atom].opcode != OpClassEscape)) return -1;
+    const int32_t record = NextInstruction(program, atom);
+    if (record >= n || program[record].opcode != OpGreedyQuant || program[record].a < 1 ||
+        program[record].b != kUnbounded)
+        return -1;
+    if (atom == 1 && record + 1 != GroupEndIndex(program, 0)) return -1;  // the repeat is the whole body
+    return atom;
+}
+
 // What every search of one call shares.
 struct SearchPlan {
     int32_t anchorMode;
@@ -323,31 +350,9 @@ struct SearchPlan {
     int32_t requiredByte;  // a byte every match contains, -1 for none
     bool nestsPerIteration;  // a repeated group nests frames per iteration
     bool firstBytesAligned;  // no first byte lies inside a UTF-8 character
-    int32_t leadingRunStop;  // see LeadingRunStop; -1 for none
+    int32_t leadingRepeat;  // see LeadingRepeatOf; -1 for none
     ByteSetScanner scanner;
 };
-
-// A pattern that begins with a greedy unbounded repeat of a class or class
-// escape, followed by a literal whose first byte the repeat cannot take: an
-// attempt that fails with the repeat running to the end of its run, and the
-// literal not there, fails the same way from every later start in that run.
-// The literal's first byte, or -1.
-int32_t LeadingRunStop(const RegExpState* state, const ByteSet& firstBytes) {
-    const RegExpInstruction* program = state->program;
-    const int32_t n = state->instructionCount;
-    if (n < 3 || (program[0].opcode != OpCharSet && program[0].opcode != OpClassEscape)) return -1;
-    const int32_t record = NextInstruction(program, 0);
-    if (record + 1 >= n || program[record].opcode != OpGreedyQuant || program[record].a < 1 ||
-        program[record].b != kUnbounded)
-        return -1;
-    const RegExpInstruction& next = program[record + 1];
-    if (next.opcode != OpByte && next.opcode != OpString) return -1;
-    if (record + 2 < n && IsQuantifierOp(program[record + 2].opcode)) return -1;
-    const uint8_t first = next.opcode == OpByte ? uint8_t(next.a) : static_cast<const uint8_t*>(next.p)[0];
-    // The first bytes are the repeat's: it must not take the literal in any case.
-    if (first >= 0x80 || firstBytes.Has(first) || (IsAsciiLetter(first) && firstBytes.Has(first ^ 0x20))) return -1;
-    return first;
-}
 
 // A byte that every match contains: a top-level literal that is not optional,
 // of a byte that matches only itself (no letter, which ignore-case would
@@ -389,7 +394,7 @@ bool NestsPerIteration(const RegExpState* state) {
 }
 
 int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const SearchPlan& plan, int32_t anchorMode) {
-    if (ctx.depthBudget < 0) return kDepthExhausted;
+    if (ctx.depthBudget < 0) return Overflow(ctx);
     --ctx.depthBudget;
     ctx.searchStart = text;
     const uint8_t* p = text;
@@ -429,6 +434,7 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const
         ctx.loopReentry = 0;
         ctx.flags = plan.options;
         ResetGroups(ctx);
+        const int64_t overflowsBefore = ctx.overflows;
         int32_t alternative = 0;
         for (;;) {
             ctx.captures[0] = {p, 0};
@@ -452,23 +458,23 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const
         if (result != kFailed || ctx.aborted) break;
         // The position at the end of the searched part was the last to try.
         if (left == 0 || anchorMode == AnchorStart) break;
-        if (plan.leadingRunStop >= 0 && anchorMode == AnchorNone && ctx.limitBudget > skipBudget) {
-            // The attempt ran its leading repeat to the end of the run and
-            // failed there at once; so would every start inside the run. Only
-            // runs of ASCII bytes are taken, which every start cuts alike.
+        if (plan.leadingRepeat >= 0 && anchorMode == AnchorNone && ctx.overflows == overflowsBefore) {
+            // Only runs of ASCII bytes are taken, which every start cuts alike.
             ctx.flags = plan.options;
+            const int32_t atom = plan.leadingRepeat;
+            const uint64_t* ascii = ctx.program[atom].opcode == OpCharSet ? AsciiVerdicts(ctx, atom) : nullptr;
             const uint8_t* end = p;
             int32_t rest = left;
             while (rest > 0 && end[0] < 0x80) {
-                const int32_t length = ctx.program[0].opcode == OpCharSet ? ClassLength(ctx, 0, end, rest)
-                                                                           : AtomLength(ctx.program[0], end, rest, ctx);
-                if (length <= 0) break;
-                end += length;
-                rest -= length;
+                const uint8_t byte = end[0];
+                const bool taken = ascii != nullptr ? ((ascii[byte >> 6] >> (byte & 63)) & 1) != 0
+                                   : ctx.program[atom].opcode == OpCharSet ? ClassLength(ctx, atom, end, rest) > 0
+                                                                           : AtomLength(ctx.program[atom], end, rest, ctx) > 0;
+                if (!taken) break;
+                ++end;  // an ASCII character is one byte
+                --rest;
             }
-            const bool runEnds = rest == 0 || (end[0] < 0x80 && !ByteMatches(end[0], uint8_t(plan.leadingRunStop),
-                                                                             (plan.options & OptionIgnoreCase) != 0));
-            if (end - p > 1 && runEnds) {
+            if (end - p > 1 && (rest == 0 || end[0] < 0x80)) {
                 p = end;
                 left = rest;
                 continue;
@@ -507,6 +513,7 @@ void InitContext(MatchContext& ctx, RegExpState* state, const uint8_t* src, int3
     ctx.depthBudget = state->matchLimit / 4;
     ctx.programEnd = state->instructionCount;
     ctx.aborted = false;
+    ctx.overflows = 0;
     // Far more interpreter steps than any ordinary search takes; a search that
     // needs more is backtracking without end.
     ctx.stepBudget = 1000 * int64_t(state->matchLimit) + 100 * int64_t(len);
@@ -591,7 +598,7 @@ StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExp
         plan.alternatives = state->program[i].opcode == OpAltEnd && state->program[i].a == 0;
     plan.requiredByte = RequiredByte(state);
     plan.firstBytesAligned = (plan.firstBytes.bits[2] & 0xFFFFFFFFFFFFFFFFull) == 0;  // none of 0x80-0xBF
-    plan.leadingRunStop = plan.skipByFirstByte && !plan.alternatives ? LeadingRunStop(state, plan.firstBytes) : -1;
+    plan.leadingRepeat = plan.alternatives ? -1 : LeadingRepeatOf(state);
     plan.nestsPerIteration = NestsPerIteration(state);
     MatchContext ctx;
     InitContext(ctx, state, src, len);
