@@ -207,9 +207,12 @@ void InitContext(MatchContext& ctx, RegExpState* state, const uint8_t* src, int3
     ctx.programEnd = state->instructionCount;
     ctx.aborted = false;
     ctx.overflows = 0;
-    // Far more interpreter steps than any ordinary search takes; a search that
-    // needs more is backtracking without end.
-    ctx.stepBudget = 1000 * int64_t(state->matchLimit) + 100 * int64_t(len);
+    // Far more interpreter steps than any ordinary search takes (they stay
+    // below one step per subject byte); a search that needs more is
+    // backtracking without end. A limit above the default buys depth for long
+    // subjects, not more of that work.
+    const int64_t limit = state->matchLimit < kDefaultMatchLimit ? state->matchLimit : kDefaultMatchLimit;
+    ctx.stepBudget = 1000 * limit + 100 * int64_t(len);
     for (MatchContext::ClassBits& entry : ctx.classBits) entry.set = -1;
     ctx.nextClassBits = 0;
     StartStackGuard(ctx);
