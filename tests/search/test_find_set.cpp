@@ -39,9 +39,9 @@ bool CpuHasSse42() { return __builtin_cpu_supports("sse4.2"); }
     if (status != StatusOk || index != last)
         return ::testing::AssertionFailure() << "zorsFindRevCAny_8u gave " << index << " (status " << status
                                              << "), expected " << last;
-    if (int32_t got = zorch::FindAnyPortable(text, len, set, setLen); got != first)
+    if (int32_t got = zorch::FindAnyWithoutSse42(text, len, set, setLen); got != first)
         return ::testing::AssertionFailure() << "portable forward gave " << got << ", expected " << first;
-    if (int32_t got = zorch::FindRevAnyPortable(text, len, set, setLen); got != last)
+    if (int32_t got = zorch::FindRevAnyWithoutSse42(text, len, set, setLen); got != last)
         return ::testing::AssertionFailure() << "portable backward gave " << got << ", expected " << last;
     if (setLen <= zorch::kSse42SetLimit && CpuHasSse42()) {
         if (int32_t got = zorch::FindAnySse42(text, len, set, setLen); got != first)
