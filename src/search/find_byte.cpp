@@ -55,7 +55,7 @@ struct Block128 {
 // so the lowest bit over all loads is still the first hit. Longer texts
 // check their first 128 bytes unaligned, then run aligned 128-byte blocks
 // tested with one branch each, and end with one unaligned block that ends at
-// the end of the text.
+// the end of the text; up to 256 bytes the first and the last block cover all.
 [[gnu::always_inline]] inline int32_t ForwardScan(const uint8_t* src, int32_t len, uint8_t ch) {
     const size_t n = size_t(len);
     if (n < 16) {
@@ -81,14 +81,16 @@ struct Block128 {
 
     const Block128 head(src, splat, std::false_type{});
     if (head.Any()) return head.First();
-    const uint8_t* p = src + 128 - Misalignment(src, 32);
-    const uint8_t* const end = src + n;
-    for (const uint8_t* const lastBlock = end - 128; p <= lastBlock; p += 128) {
-        const Block128 block(p, splat, std::true_type{});
-        if (block.Any()) return int32_t(p - src) + block.First();
+    if (n > 256) {
+        const uint8_t* p = src + 128 - Misalignment(src, 32);
+        const uint8_t* const lastBlock = src + n - 128;
+        for (; p <= lastBlock; p += 128) {
+            const Block128 block(p, splat, std::true_type{});
+            if (block.Any()) return int32_t(p - src) + block.First();
+        }
+        if (p == src + n) return -1;
     }
-    if (p == end) return -1;
-    const Block128 tail(end - 128, splat, std::false_type{});
+    const Block128 tail(src + n - 128, splat, std::false_type{});
     return tail.Any() ? int32_t(n - 128) + tail.First() : -1;
 }
 
@@ -120,12 +122,14 @@ struct Block128 {
 
     const Block128 top(src + n - 128, splat, std::false_type{});
     if (top.Any()) return int32_t(n - 128) + top.Last();
-    const uint8_t* e = src + n - 128 + (32 - Misalignment(src + n, 32)) % 32;
-    for (const uint8_t* const lowestEnd = src + 128; e >= lowestEnd; e -= 128) {
-        const Block128 block(e - 128, splat, std::true_type{});
-        if (block.Any()) return int32_t(e - 128 - src) + block.Last();
+    if (n > 256) {
+        const uint8_t* e = src + n - 128 + (32 - Misalignment(src + n, 32)) % 32;
+        for (const uint8_t* const lowestEnd = src + 128; e >= lowestEnd; e -= 128) {
+            const Block128 block(e - 128, splat, std::true_type{});
+            if (block.Any()) return int32_t(e - 128 - src) + block.Last();
+        }
+        if (e == src) return -1;
     }
-    if (e == src) return -1;
     const Block128 bottom(src, splat, std::false_type{});
     return bottom.Any() ? bottom.Last() : -1;
 }
