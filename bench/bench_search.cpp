@@ -68,8 +68,10 @@ bool Occurs(const std::vector<uint8_t>& text, const std::string& needle) {
 // A needle of `length` bytes drawn like the text but absent from all of it.
 // Short windows of the text all occur somewhere in 64 MiB; those get their
 // middle byte (the last one of a two-byte needle) replaced by a byte the text
-// never holds, so that the first- and last-byte filters still see ordinary
-// bytes wherever possible.
+// never holds. On text that makes the 2- and 8-byte needles hold a 'q', which
+// the substring search takes as a filter byte (its middle byte, or its least
+// common one): those lines measure the filter alone. The 32- and 100-byte
+// needles are plain prose.
 std::string AbsentNeedle(const std::vector<uint8_t>& text, size_t length, bool english, uint64_t seed) {
     const char absent = english ? 'q' : '\0';
     for (uint64_t attempt = 0;; ++attempt) {
