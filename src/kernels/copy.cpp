@@ -133,7 +133,7 @@ inline void MoveBlock64(const uint8_t* s, uint8_t* d) {
 uint8_t* CopyShort(const uint8_t* src, uint8_t* dst, int32_t len) {
     uint8_t* const result = dst;
     size_t n = size_t(len);
-    if (n <= size_t(kShortLadderLimit)) {
+    if (n <= size_t(kShortPiecesLimit)) {
         CopyFew(src, dst, n);
         return result;
     }
