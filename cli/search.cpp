@@ -1,0 +1,184 @@
+// The searching core of grep and replace: whole blocks of lines are searched
+// at once, and only the lines that hold a match are looked at one by one.
+#include "zorstr.h"
+
+namespace zorstr {
+
+namespace {
+
+const uint8_t kEmpty[1] = {0};
+
+const uint8_t* Bytes(const char* text, size_t size) {
+    return size == 0 ? kEmpty : reinterpret_cast<const uint8_t*>(text);
+}
+
+// Position of the first line feed in text[from, to), or to.
+size_t LineEnd(const char* text, size_t from, size_t to) {
+    int32_t at = -1;
+    zorsFindC_8u(Bytes(text + from, to - from), static_cast<int32_t>(to - from), '\n', &at);
+    return at < 0 ? to : from + static_cast<size_t>(at);
+}
+
+// Start of the line that holds position at, searching back no further than from.
+size_t LineStart(const char* text, size_t from, size_t at) {
+    int32_t last = -1;
+    zorsFindRevC_8u(Bytes(text + from, at - from), static_cast<int32_t>(at - from), '\n', &last);
+    return last < 0 ? from : from + static_cast<size_t>(last) + 1;
+}
+
+[[noreturn]] void Fail(StatusCode status) {
+    throw SearchError(std::string("search failed: ") + StatusName(status) + " (" + std::to_string(status) + ")");
+}
+
+}  // namespace
+
+std::unique_ptr<Searcher> Searcher::Make(const std::string& pattern, PatternOptions options) {
+    options.multiline = true;
+    auto searcher = std::unique_ptr<Searcher>(new Searcher);
+    searcher->single_ = Pattern::Compile(pattern, options, false);
+    if (searcher->single_ == nullptr) return nullptr;
+    searcher->global_ = Pattern::Compile(pattern, options, true);
+    if (searcher->global_ == nullptr) return nullptr;
+    searcher->lineAlone_ = searcher->single_->needsLineAlone();
+    searcher->matchLimit_ = options.matchLimit;
+    return searcher;
+}
+
+Verdict Searcher::First(const char* text, size_t size, Span& match) {
+    RegExpMatch record{};
+    int32_t count = 1;
+    StatusCode status = zorsRegExpFind_8u(Bytes(text, size), static_cast<int32_t>(size), single_->state(), &record,
+                                          &count);
+    if (status == StatusMatchLimitExceeded) return Verdict::LimitExceeded;
+    if (status < 0) Fail(status);
+    if (count < 1) return Verdict::NoMatch;
+    match.start = static_cast<size_t>(record.start - Bytes(text, size));
+    match.length = static_cast<size_t>(record.length);
+    return Verdict::Match;
+}
+
+Verdict Searcher::All(const char* line, size_t size, std::vector<Span>& matches) {
+    matches.clear();
+    if (size == 0) {
+        Span match{};
+        Verdict verdict = First(line, size, match);
+        if (verdict == Verdict::Match) matches.push_back(match);
+        return verdict;
+    }
+    // A global replacement with the empty format records every match with
+    // its whole extent (a global find would give only the groups).
+    if (deleteFormat_ == nullptr) {
+        deleteFormat_ = ReplaceFormat::Parse("");
+        if (deleteFormat_ == nullptr) Fail(StatusBadRegExpState);
+    }
+    const int32_t groups = global_->groupCount();
+    size_t capacity = 16 * static_cast<size_t>(groups);
+    for (;;) {
+        records_.resize(capacity);
+        scratch_.resize(size + 1);
+        int32_t srcLen = static_cast<int32_t>(size);
+        int32_t dstLen = static_cast<int32_t>(size + 1);
+        int32_t count = static_cast<int32_t>(capacity);
+        StatusCode status = zorsRegExpReplace_8u(reinterpret_cast<const uint8_t*>(line), &srcLen,
+                                                 reinterpret_cast<uint8_t*>(scratch_.data()), &dstLen,
+                                                 records_.data(), &count, global_->state(), deleteFormat_->state());
+        if (status == StatusMatchLimitExceeded) return Verdict::LimitExceeded;
+        if (status < 0) Fail(status);
+        // A full record array may have left matches out: try again with more room.
+        if (static_cast<size_t>(count) == capacity && capacity <= (size + 2) * static_cast<size_t>(groups)) {
+            capacity *= 4;
+            continue;
+        }
+        for (int32_t k = 0; k + groups <= count; k += groups)
+            matches.push_back({static_cast<size_t>(records_[static_cast<size_t>(k)].start -
+                                                   reinterpret_cast<const uint8_t*>(line)),
+                               static_cast<size_t>(records_[static_cast<size_t>(k)].length)});
+        return matches.empty() ? Verdict::NoMatch : Verdict::Match;
+    }
+}
+
+Verdict Searcher::Replace(const char* line, size_t size, bool global, const ReplaceFormat& format,
+                          std::string& out) {
+    if (size == 0) {
+        // The library replaces in subjects of one byte or more; an empty
+        // line can only hold an empty match, whose groups are all empty.
+        Span match{};
+        Verdict verdict = First(line, size, match);
+        if (verdict == Verdict::Match) out += format.LiteralsOnly();
+        return verdict;
+    }
+    Pattern& pattern = global ? *global_ : *single_;
+    const size_t groups = static_cast<size_t>(pattern.groupCount());
+    size_t capacity = global ? 16 * groups : groups;
+    size_t room = 2 * size + 64;
+    for (;;) {
+        records_.resize(capacity);
+        scratch_.resize(room);
+        int32_t srcLen = static_cast<int32_t>(size);
+        int32_t dstLen = static_cast<int32_t>(std::min<size_t>(room, 0x7FFFFFFF));
+        int32_t count = static_cast<int32_t>(capacity);
+        StatusCode status = zorsRegExpReplace_8u(reinterpret_cast<const uint8_t*>(line), &srcLen,
+                                                 reinterpret_cast<uint8_t*>(scratch_.data()), &dstLen,
+                                                 records_.data(), &count, pattern.state(), format.state());
+        if (status == StatusMatchLimitExceeded) return Verdict::LimitExceeded;
+        if (status < 0) Fail(status);
+        if (global && static_cast<size_t>(count) == capacity && capacity <= (size + 2) * groups) {
+            capacity *= 4;
+            continue;
+        }
+        if (static_cast<size_t>(srcLen) < size) {  // the output did not fit
+            if (room > 0x3FFFFFFF) Fail(StatusBadSize);
+            room *= 2;
+            continue;
+        }
+        out.append(scratch_.data(), static_cast<size_t>(dstLen));
+        return count > 0 ? Verdict::Match : Verdict::NoMatch;
+    }
+}
+
+void Searcher::Walk(std::string_view block, const std::function<bool(size_t, size_t)>& unmatched,
+                    const std::function<bool(size_t, size_t, Verdict)>& line) {
+    const char* text = block.data();
+    const size_t total = block.size();
+    // The subject is the block without its final line feed, so that the end
+    // of the subject is the end of its last line.
+    const size_t n = total > 0 && text[total - 1] == '\n' ? total - 1 : total;
+    bool perLine = lineAlone_;
+    size_t p = 0;  // always the start of a line
+    for (;;) {
+        size_t ls = p, le = 0;
+        Verdict verdict;
+        Span match{};
+        if (perLine) {
+            le = LineEnd(text, p, n);
+            verdict = First(text + ls, le - ls, match);
+        } else {
+            verdict = First(text + p, n - p, match);
+            if (verdict == Verdict::LimitExceeded) {
+                // Some line of the rest is too hard for the limit: go on line
+                // by line, so that the error names that line alone.
+                perLine = true;
+                continue;
+            }
+            if (verdict == Verdict::NoMatch) {
+                if (p < total) unmatched(p, total);
+                return;
+            }
+            size_t at = p + match.start;
+            ls = LineStart(text, p, at);
+            le = LineEnd(text, at, n);
+            if (at + match.length > le) verdict = First(text + ls, le - ls, match);
+        }
+        if (ls > p && !unmatched(p, ls)) return;
+        size_t next = le < n ? le + 1 : total;
+        if (verdict == Verdict::NoMatch) {
+            if (!unmatched(ls, next)) return;
+        } else if (!line(ls, le, verdict)) {
+            return;
+        }
+        if (le >= n) return;
+        p = le + 1;
+    }
+}
+
+}  // namespace zorstr
