@@ -106,7 +106,6 @@ private:
             ptrdiff_t got = reader.Read(window.data() + kept, chunk);
             if (got < 0) return false;
             size_t size = kept + static_cast<size_t>(got);
-            if (size < needle_.bytes.size()) return true;
             ScanForward(needle_, window.data(), size, [&](size_t at) { Report(input, base + static_cast<int64_t>(at)); });
             if (got == 0) return true;
             // The last overlap bytes cannot hold a whole occurrence: they begin the next window.
@@ -142,7 +141,7 @@ private:
             }
             ScanBackward(needle_, window.data(), take + kept,
                          [&](size_t at) { Report(input, start + static_cast<int64_t>(at)); });
-            kept = std::min(overlap, take);
+            kept = std::min(overlap, take + kept);
             end = start;
             done += static_cast<int64_t>(take);
             progress.Update(done);

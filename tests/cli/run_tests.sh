@@ -1,0 +1,234 @@
+#!/usr/bin/env bash
+# End-to-end tests of zorstr: the built binary runs on small fixtures and on
+# generated text, and its output is compared with grep, iconv, tr, sed and awk
+# where they agree on the meaning, and with fixed expectations otherwise.
+# Small chunk sizes (ZORSTR_CHUNK_SIZE) make lines, matches, UTF-8 characters
+# and surrogate pairs cross chunk boundaries.
+#   run_tests.sh ZORSTR GROUP
+set -uo pipefail
+zorstr=$1
+group=$2
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+export LC_ALL=C
+failures=0
+
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# same NAME FILE EXPECTED_FILE
+same() {
+  if ! cmp -s "$2" "$3"; then
+    fail "$1"
+    diff <(od -c "$3" | head -20) <(od -c "$2" | head -20) >&2 || true
+  fi
+}
+
+# status NAME EXPECTED ACTUAL
+status() { [ "$2" = "$3" ] || fail "$1: exit status $3, expected $2"; }
+
+hex() { od -An -v -tx1 | tr -d ' \n'; }
+
+chunk_sizes=(1 2 3 7 64 4096)
+
+test_find() {
+  bash "$here/gen_text.sh" 400 7 > text
+  for cs in "${chunk_sizes[@]}"; do
+    # grep -ob reports non-overlapping matches; these needles cannot overlap themselves.
+    for needle in fox 'quick brown' é 😀smile; do
+      ZORSTR_CHUNK_SIZE=$cs "$zorstr" find "$needle" text > got
+      grep -obUa -- "$needle" text | cut -d: -f1 > want
+      same "find '$needle' chunk $cs" got want
+      ZORSTR_CHUNK_SIZE=$cs "$zorstr" find --rev "$needle" text > got
+      tac want > want_rev
+      same "find --rev '$needle' chunk $cs" got want_rev
+      ZORSTR_CHUNK_SIZE=$cs "$zorstr" find --rev "$needle" < text > got  # a pipe is read whole
+      same "find --rev '$needle' from a pipe, chunk $cs" got want_rev
+    done
+    ZORSTR_CHUNK_SIZE=$cs "$zorstr" find --any 'xz,' text > got
+    grep -obUa '[xz,]' text | cut -d: -f1 > want
+    same "find --any chunk $cs" got want
+    ZORSTR_CHUNK_SIZE=$cs "$zorstr" find --any --rev 'xz,' text > got
+    tac want > want_rev
+    same "find --any --rev chunk $cs" got want_rev
+  done
+
+  # Overlapping occurrences are all reported; escapes; names; exit statuses.
+  printf 'aaaa\tb\n' > small
+  "$zorstr" find aa small > got; printf '0\n1\n2\n' > want; same "overlapping occurrences" got want
+  ZORSTR_CHUNK_SIZE=1 "$zorstr" find --rev aa small > got; printf '2\n1\n0\n' > want; same "overlapping, backwards" got want
+  "$zorstr" find '\tb\n' small > got; printf '4\n' > want; same "escaped needle" got want
+  "$zorstr" find b small small > got; printf 'small:5\nsmall:5\n' > want; same "names with two files" got want
+  "$zorstr" find -H b small > got; printf 'small:5\n' > want; same "-H" got want
+  "$zorstr" find zzz small > got; status "nothing found" 1 $?
+  [ -s got ] && fail "nothing found printed something"
+}
+
+test_convert() {
+  bash "$here/gen_text.sh" 300 11 > text
+  for cs in "${chunk_sizes[@]}"; do
+    for enc in UTF-16LE UTF-16BE; do
+      name=$(echo "$enc" | tr 'A-Z' 'a-z' | tr -d '-')
+      iconv -f UTF-8 -t "$enc" text > want16
+      ZORSTR_CHUNK_SIZE=$cs "$zorstr" convert --from utf8 --to "$name" text > got
+      same "utf8 to $name, chunk $cs" got want16
+      ZORSTR_CHUNK_SIZE=$cs "$zorstr" convert --from "$name" --to utf8 < want16 > got
+      same "$name to utf8, chunk $cs" got text
+    done
+    iconv -f UTF-8 -t UTF-16BE text > want16
+    ZORSTR_CHUNK_SIZE=$cs "$zorstr" convert --from utf16le --to utf16be <(iconv -f UTF-8 -t UTF-16LE text) > got
+    same "utf16le to utf16be, chunk $cs" got want16
+  done
+
+  # Malformed input is carried through, also when it meets a chunk boundary:
+  # input bytes, direction, expected output bytes.
+  while read -r input from to expected; do
+    for cs in 1 2 3 4096; do
+      got=$(printf "$input" | ZORSTR_CHUNK_SIZE=$cs "$zorstr" convert --from "$from" --to "$to" | hex)
+      [ "$got" = "$expected" ] || fail "convert $input $from->$to chunk $cs: $got, expected $expected"
+    done
+  done <<'CASES'
+\xc0\x80 utf8 utf16le c0008000
+\x80 utf8 utf16le 8000
+\xff utf8 utf16be 00ff
+\xed\xa0\x80 utf8 utf16le 00d8
+\xe2\x82A utf8 utf16le e20082004100
+\xf0\x9f\x98\x80 utf8 utf16be d83dde00
+\x00\xde utf16le utf8 edb880
+\x3d\xd8 utf16le utf8 eda0bd
+\x3d\xd8\x41\x00 utf16le utf8 eda0bd41
+\xd8\x3d\xde\x00 utf16be utf8 f09f9880
+\x3d\xd8 utf16le utf16be d83d
+CASES
+
+  printf 'abc' | "$zorstr" convert --from utf16le --to utf8 > got 2> err
+  status "odd UTF-16 byte count" 2 $?
+  grep -q 'odd number of bytes' err || fail "odd UTF-16 byte count: message"
+  printf 'a\xcc' | "$zorstr" convert --from utf8 --to utf8 | hex > got
+  [ "$(cat got)" = "61cc" ] || fail "same encoding copies the bytes"
+}
+
+test_hash() {
+  # Known values of a, b, c for every kind and unit width.
+  while read -r kind units input expected; do
+    got=$(printf "$input" | "$zorstr" hash --kind "$kind" --units "$units")
+    [ "$got" = "$expected  -" ] || fail "hash $kind/$units of $input: '$got', expected '$expected  -'"
+  done <<'CASES'
+shift 8 abc 00000123
+sj2 8 abc 00017862
+mscs 8 abc 0b873285
+shift 16 a\0b\0c\0 00000123
+sj2 16 a\0b\0c\0 00017862
+mscs 16 a\0b\0c\0 0b873285
+mscs 8 ab\0c 00596e26
+sj2 8 ab\0c 002d8844
+shift 16 \xff\xff\x01\x00 0001ffff
+mscs 16 \x00\x01\x00\x00a\0 0002b4a5
+shift 8 \0 00000000
+CASES
+  : > empty
+  [ "$("$zorstr" hash --kind mscs empty)" = "00001505  empty" ] || fail "hash of an empty file"
+
+  # Hashes put together chunk by chunk equal the hash of the whole input in one call.
+  bash "$here/gen_text.sh" 200 3 > text
+  [ $(( $(wc -c < text) % 2 )) = 1 ] && printf 'x' >> text  # whole 16-bit units
+  for kind in shift sj2 mscs; do
+    for units in 8 16; do
+      "$zorstr" hash --kind $kind --units $units text > whole
+      for cs in 1 2 3 31 32 33 100; do
+        ZORSTR_CHUNK_SIZE=$cs "$zorstr" hash --kind $kind --units $units text > got
+        same "hash $kind/$units in chunks of $cs" got whole
+      done
+    done
+  done
+  "$zorstr" hash text text > got
+  [ "$(cut -d' ' -f1 got | uniq | wc -l)" = 1 ] && [ "$(wc -l < got)" = 2 ] || fail "hash of two files"
+  printf 'abc' | "$zorstr" hash --units 16 > got 2> err
+  status "odd byte count for 16-bit units" 2 $?
+}
+
+test_edit() {
+  bash "$here/gen_text.sh" 300 5 > text
+  printf 'no newline, at the end,' >> text
+  for cs in "${chunk_sizes[@]}"; do
+    ZORSTR_CHUNK_SIZE=$cs "$zorstr" case --upper text > got
+    tr 'a-z' 'A-Z' < text > want; same "case --upper chunk $cs" got want
+    ZORSTR_CHUNK_SIZE=$cs "$zorstr" case --lower < text > got
+    tr 'A-Z' 'a-z' < text > want; same "case --lower chunk $cs" got want
+
+    ZORSTR_CHUNK_SIZE=$cs "$zorstr" trim --set ' \t' text > got
+    sed 's/^[ \t]*//; s/[ \t]*$//' text > want; same "trim chunk $cs" got want
+    ZORSTR_CHUNK_SIZE=$cs "$zorstr" trim --start --set ' \t' text > got
+    sed 's/^[ \t]*//' text > want; same "trim --start chunk $cs" got want
+    ZORSTR_CHUNK_SIZE=$cs "$zorstr" trim --end --set ' \t' text > got
+    sed 's/[ \t]*$//' text > want; same "trim --end chunk $cs" got want
+
+    ZORSTR_CHUNK_SIZE=$cs "$zorstr" split --delim , text > got
+    # Pieces as the library cuts them: a delimiter at the end of a line ends
+    # the last piece, an empty line has none.
+    awk '{ n = split($0, piece, ","); if ($0 ~ /,$/) n--; for (i = 1; i <= n; i++) print piece[i] }' text > want
+    same "split chunk $cs" got want
+  done
+  printf 'xxaxbxx\n' | "$zorstr" trim --set x > got; printf 'axb\n' > want; same "trim a set of one byte" got want
+  printf 'a\tb\n' | "$zorstr" split --delim '\t' > got; printf 'a\nb\n' > want; same "escaped delimiter" got want
+}
+
+test_errors() {
+  "$zorstr" hash no-such-file > got 2> err; status "missing file" 2 $?
+  printf 'zorstr: no-such-file: No such file or directory\n' > want; same "missing file message" err want
+  "$zorstr" find x . > got 2> err; status "directory" 2 $?
+  printf 'zorstr: .: Is a directory\n' > want; same "directory message" err want
+
+  "$zorstr" grep 'a**' /dev/null > got 2> err; status "bad pattern" 2 $?
+  printf 'zorstr: bad pattern: StatusBadQuantifier (-187) at offset 2\n  a**\n    ^\n' > want
+  same "bad pattern caret" err want
+  "$zorstr" replace '(ab' x /dev/null > got 2> err; status "unclosed group" 2 $?
+  printf 'zorstr: bad pattern: StatusBadRegExpSyntax (-186) at offset 3\n  (ab\n     ^\n' > want
+  same "unclosed group caret" err want
+  "$zorstr" grep 'x{3,2}' > got 2> err < /dev/null; status "bad bounds" 2 $?
+  grep -q '^  x{3,2}$' err && grep -q '^    ^$' err && grep -q StatusBadQuantifier err || fail "bad bounds caret"
+
+  # Bad command lines: one line on standard error, status 2, nothing on standard output.
+  for args in "grep --frobnicate x" "grep -Z x" "grep -m" "grep -m x y" "grep --color=sometimes x" \
+              "convert --from utf8" "convert --from latin1 --to utf8" "hash --kind md5" "hash --units 32" \
+              "case" "case --upper --lower" "split --delim ab" "find" "trim --start --end" "frobnicate" \
+              "replace x" "version extra"; do
+    # shellcheck disable=SC2086
+    "$zorstr" $args > got 2> err < /dev/null
+    status "'$args'" 2 $?
+    [ -s got ] && fail "'$args' wrote to standard output"
+    [ "$(wc -l < err)" = 1 ] || fail "'$args': expected one error line, got: $(cat err)"
+  done
+
+  for command in grep replace find convert hash case trim split version; do
+    "$zorstr" $command --help > got 2> err; status "$command --help" 0 $?
+    grep -q "^Usage: zorstr $command" got || fail "$command --help text"
+    [ -s err ] && fail "$command --help wrote to standard error"
+  done
+  "$zorstr" --help > got; status "--help" 0 $?
+  grep -q '^Usage: zorstr COMMAND' got || fail "--help text"
+  "$zorstr" version > got; status version 0 $?
+  grep -q '^zorstr ' got && grep -q 'zorCH' got || fail "version text"
+}
+
+test_progress() {
+  # Standard error is a terminal only under script(1).
+  truncate -s 65M big
+  printf 'small\n' > small
+  script -qec "'$zorstr' hash big" /dev/null > tty_out
+  grep -q '100% big' tty_out || fail "no progress bar for a large file on a terminal"
+  grep -q '^[0-9a-f]\{8\}  big' <(tr '\r' '\n' < tty_out | sed 's/\x1b\[K//g') || fail "hash under the bar"
+  script -qec "'$zorstr' hash small" /dev/null > tty_out
+  grep -q '%' tty_out && fail "progress bar for a small file"
+  "$zorstr" hash big > got 2> err
+  [ -s err ] && fail "progress bar when standard error is not a terminal"
+  script -qec "cat big | '$zorstr' hash" /dev/null > tty_out
+  grep -q '%' tty_out && fail "progress bar for a pipe, whose size is unknown"
+}
+
+"test_$group"
+if [ "$failures" -gt 0 ]; then
+  echo "$group: $failures failure(s)" >&2
+  exit 1
+fi
