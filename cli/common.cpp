@@ -154,14 +154,16 @@ namespace {
 constexpr size_t kOutputBuffer = size_t{1} << 20;
 }
 
-Output::Output(int fd) : fd_(fd), buffer_(kOutputBuffer) {}
-Output::Output(std::string* sink) : sink_(sink), buffer_(kOutputBuffer) {}
+Output::Output(int fd)
+    : fd_(fd), buffer_(std::make_unique_for_overwrite<char[]>(kOutputBuffer)), capacity_(kOutputBuffer) {}
+Output::Output(std::string* sink)
+    : sink_(sink), buffer_(std::make_unique_for_overwrite<char[]>(kOutputBuffer)), capacity_(kOutputBuffer) {}
 Output::~Output() { Flush(); }
 
 void Output::Write(const void* data, size_t size) {
-    if (size > buffer_.size() - used_) {
+    if (size > capacity_ - used_) {
         Flush();
-        if (size >= buffer_.size()) {
+        if (size >= capacity_) {
             // Large pieces bypass the buffer.
             if (sink_ != nullptr) {
                 sink_->append(static_cast<const char*>(data), size);
@@ -178,7 +180,7 @@ void Output::Write(const void* data, size_t size) {
             return;
         }
     }
-    std::memcpy(buffer_.data() + used_, data, size);
+    std::memcpy(buffer_.get() + used_, data, size);
     used_ += size;
 }
 
@@ -187,10 +189,10 @@ void Output::Flush() {
     size_t size = used_;
     used_ = 0;
     if (sink_ != nullptr) {
-        sink_->append(buffer_.data(), size);
+        sink_->append(buffer_.get(), size);
         return;
     }
-    const char* p = buffer_.data();
+    const char* p = buffer_.get();
     while (size > 0) {
         ssize_t written = write(fd_, p, size);
         if (written < 0 && errno == EINTR) continue;
@@ -293,12 +295,18 @@ bool LineReader::Fill() {
     // Keep what is left, then read one chunk behind it.
     size_t chunk = ChunkSize();
     if (start_ > 0) {
-        std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
+        std::memmove(buffer_.get(), buffer_.get() + start_, end_ - start_);
         end_ -= start_;
         start_ = 0;
     }
-    if (buffer_.size() < end_ + chunk) buffer_.resize(std::max(end_ + chunk, buffer_.size() * 2));
-    ptrdiff_t got = ReadFully(input_.fd, buffer_.data() + end_, chunk);
+    if (capacity_ < end_ + chunk) {
+        size_t capacity = std::max(end_ + chunk, capacity_ * 2);
+        auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+        if (end_ > 0) std::memcpy(bigger.get(), buffer_.get(), end_);
+        buffer_ = std::move(bigger);
+        capacity_ = capacity;
+    }
+    ptrdiff_t got = ReadFully(input_.fd, buffer_.get() + end_, chunk);
     if (got < 0) {
         PrintError(input_.name + ": " + ErrnoText(errno));
         failed_ = true;
@@ -323,18 +331,18 @@ bool LineReader::Next(std::string_view& block) {
                 failed_ = true;
                 return false;
             }
-            zorsFindRevC_8u(reinterpret_cast<const uint8_t*>(buffer_.data() + searched), static_cast<int32_t>(span),
+            zorsFindRevC_8u(reinterpret_cast<const uint8_t*>(buffer_.get() + searched), static_cast<int32_t>(span),
                             '\n', &last);
             if (last >= 0) {
                 size_t stop = searched + static_cast<size_t>(last) + 1;
-                block = std::string_view(buffer_.data() + start_, stop - start_);
+                block = std::string_view(buffer_.get() + start_, stop - start_);
                 start_ = stop;
                 return true;
             }
         }
         if (eof_) {
             if (end_ == start_) return false;
-            block = std::string_view(buffer_.data() + start_, end_ - start_);
+            block = std::string_view(buffer_.get() + start_, end_ - start_);
             start_ = end_;
             return true;
         }

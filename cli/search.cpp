@@ -143,6 +143,14 @@ void Searcher::Walk(std::string_view block, const std::function<bool(size_t, siz
     // The subject is the block without its final line feed, so that the end
     // of the subject is the end of its last line.
     const size_t n = total > 0 && text[total - 1] == '\n' ? total - 1 : total;
+    // Empty lines at the end are searched alone: right after a subject's
+    // last line feed, at its very end, ^ need not match.
+    size_t end = n;  // the block search covers the lines of [0, end)
+    while (end > 0 && text[end - 1] == '\n') --end;
+    const size_t endNext = end < total ? end + 1 : total;  // with the line feed after them
+    auto report = [&](size_t ls, size_t le, size_t next, Verdict verdict) {
+        return verdict == Verdict::NoMatch ? unmatched(ls, next) : line(ls, le, verdict);
+    };
     bool perLine = lineAlone_;
     size_t p = 0;  // always the start of a line
     for (;;) {
@@ -150,10 +158,10 @@ void Searcher::Walk(std::string_view block, const std::function<bool(size_t, siz
         Verdict verdict;
         Span match{};
         if (perLine) {
-            le = LineEnd(text, p, n);
+            le = LineEnd(text, p, end);
             verdict = First(text + ls, le - ls, match);
         } else {
-            verdict = First(text + p, n - p, match);
+            verdict = First(text + p, end - p, match);
             if (verdict == Verdict::LimitExceeded) {
                 // Some line of the rest is too hard for the limit: go on line
                 // by line, so that the error names that line alone.
@@ -161,23 +169,22 @@ void Searcher::Walk(std::string_view block, const std::function<bool(size_t, siz
                 continue;
             }
             if (verdict == Verdict::NoMatch) {
-                if (p < total) unmatched(p, total);
-                return;
+                if (!unmatched(p, endNext)) return;
+                break;
             }
             size_t at = p + match.start;
             ls = LineStart(text, p, at);
-            le = LineEnd(text, at, n);
+            le = LineEnd(text, at, end);
             if (at + match.length > le) verdict = First(text + ls, le - ls, match);
         }
         if (ls > p && !unmatched(p, ls)) return;
-        size_t next = le < n ? le + 1 : total;
-        if (verdict == Verdict::NoMatch) {
-            if (!unmatched(ls, next)) return;
-        } else if (!line(ls, le, verdict)) {
-            return;
-        }
-        if (le >= n) return;
+        if (!report(ls, le, le < end ? le + 1 : endNext, verdict)) return;
+        if (le >= end) break;
         p = le + 1;
+    }
+    for (size_t q = end + 1; q <= n; ++q) {
+        Span match{};
+        if (!report(q, q, q < total ? q + 1 : total, First(text + q, 0, match))) return;
     }
 }
 

@@ -77,7 +77,7 @@ public:
     void Write(const void* data, size_t size);
     void Write(std::string_view text) { Write(text.data(), text.size()); }
     void Put(char c) {
-        if (used_ == buffer_.size()) Flush();
+        if (used_ == capacity_) Flush();
         buffer_[used_++] = c;
     }
     void Flush();
@@ -85,7 +85,8 @@ public:
 private:
     int fd_ = -1;
     std::string* sink_ = nullptr;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;  // left uninitialised: only written pages are touched
+    size_t capacity_ = 0;
     size_t used_ = 0;
 };
 
@@ -140,7 +141,8 @@ private:
     bool Fill();
     Input& input_;
     Progress progress_;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;  // left uninitialised: only read pages are touched
+    size_t capacity_ = 0;
     size_t start_ = 0;  // first byte not yet handed out
     size_t end_ = 0;    // end of the bytes read
     int64_t consumed_ = 0;

@@ -6,7 +6,7 @@
 # and surrogate pairs cross chunk boundaries.
 #   run_tests.sh ZORSTR GROUP
 set -uo pipefail
-zorstr=$1
+zorstr=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 group=$2
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
@@ -21,7 +21,7 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 same() {
   if ! cmp -s "$2" "$3"; then
     fail "$1"
-    diff <(od -c "$3" | head -20) <(od -c "$2" | head -20) >&2 || true
+    diff "$3" "$2" | head -8 | cat -A >&2
   fi
 }
 
