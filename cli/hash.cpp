@@ -107,7 +107,7 @@ bool HashInput(Input& input, Kind kind, bool wide, std::vector<uint16_t>& buffer
             return false;
         }
         std::vector<uint16_t> aligned((gathered.size() + 1) / 2 + 1);
-        std::memcpy(aligned.data(), gathered.data(), gathered.size());
+        if (!gathered.empty()) std::memcpy(aligned.data(), gathered.data(), gathered.size());
         HashUnits(kind, wide, aligned.data(), static_cast<int32_t>(count), &hash);
     }
     *result = hash;
