@@ -25,8 +25,8 @@ constexpr int kExitError = 2;
 // The searches run on a thread whose stack is reserved at this size and only
 // touched as deep as the matcher nests; the default match limit is chosen so
 // that the matcher's depth (a quarter of the limit) stays well inside it.
-constexpr size_t kStackBytes = size_t{256} << 20;
-constexpr size_t kStackBytesPerLevel = 256;
+constexpr size_t kStackBytes = size_t{1} << 30;
+constexpr size_t kStackBytesPerLevel = 1024;
 constexpr int32_t kDefaultMatchLimit = static_cast<int32_t>(4 * (kStackBytes / kStackBytesPerLevel));
 
 // A bad command line: reported as one line with the command's name, exit 2.
