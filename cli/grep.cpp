@@ -82,7 +82,7 @@ public:
 
     FileOutcome Run() {
         FileOutcome outcome;
-        done_ = s_.maxCount == 0;  // grep -m 0 reads nothing, and counts 0
+        if (s_.maxCount == 0) return outcome;  // as grep: nothing read, nothing printed
         LineReader reader(input_, progress_);
         std::string_view block;
         while (!done_ && reader.Next(block)) {

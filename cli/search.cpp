@@ -65,13 +65,15 @@ Verdict Searcher::All(const char* line, size_t size, std::vector<Span>& matches)
         if (verdict == Verdict::Match) matches.push_back(match);
         return verdict;
     }
-    // A global replacement with the empty format records every match with
-    // its whole extent (a global find would give only the groups).
+    const int32_t groups = global_->groupCount();
+    if (groups == 1) return AllByFind(line, size, matches);
+    // With groups, a global find reports the groups alone; a global
+    // replacement with the empty format records every match with its whole
+    // extent.
     if (deleteFormat_ == nullptr) {
         deleteFormat_ = ReplaceFormat::Parse("");
         if (deleteFormat_ == nullptr) Fail(StatusBadRegExpState);
     }
-    const int32_t groups = global_->groupCount();
     size_t capacity = 16 * static_cast<size_t>(groups);
     for (;;) {
         records_.resize(capacity);
@@ -90,6 +92,29 @@ Verdict Searcher::All(const char* line, size_t size, std::vector<Span>& matches)
             continue;
         }
         for (int32_t k = 0; k + groups <= count; k += groups)
+            matches.push_back({static_cast<size_t>(records_[static_cast<size_t>(k)].start -
+                                                   reinterpret_cast<const uint8_t*>(line)),
+                               static_cast<size_t>(records_[static_cast<size_t>(k)].length)});
+        return matches.empty() ? Verdict::NoMatch : Verdict::Match;
+    }
+}
+
+// A pattern without groups: a global find gives every whole match.
+Verdict Searcher::AllByFind(const char* line, size_t size, std::vector<Span>& matches) {
+    size_t capacity = 64;
+    for (;;) {
+        records_.resize(capacity);
+        int32_t count = static_cast<int32_t>(capacity);
+        StatusCode status = zorsRegExpFind_8u(reinterpret_cast<const uint8_t*>(line), static_cast<int32_t>(size),
+                                              global_->state(), records_.data(), &count);
+        if (status == StatusMatchLimitExceeded) return Verdict::LimitExceeded;
+        if (status < 0) Fail(status);
+        // A full record array may have left matches out: try again with more room.
+        if (static_cast<size_t>(count) == capacity && capacity <= size + 1) {
+            capacity *= 4;
+            continue;
+        }
+        for (int32_t k = 0; k < count; ++k)
             matches.push_back({static_cast<size_t>(records_[static_cast<size_t>(k)].start -
                                                    reinterpret_cast<const uint8_t*>(line)),
                                static_cast<size_t>(records_[static_cast<size_t>(k)].length)});

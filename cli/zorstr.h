@@ -272,7 +272,7 @@ public:
               const std::function<bool(size_t, size_t, Verdict)>& line);
 
 private:
-    Verdict Run(RegExpState* state, const char* text, size_t size, int32_t capacity);
+    Verdict AllByFind(const char* line, size_t size, std::vector<Span>& matches);
     std::unique_ptr<Pattern> single_;
     std::unique_ptr<Pattern> global_;
     std::unique_ptr<ReplaceFormat> deleteFormat_;

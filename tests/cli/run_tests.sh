@@ -227,6 +227,98 @@ test_progress() {
   grep -q '%' tty_out && fail "progress bar for a pipe, whose size is unknown"
 }
 
+# Patterns whose syntax and meaning agree in zorstr and grep -P, and (the
+# first group) in grep -E too.
+common_patterns=(fox 'quick brown' '[0-9]+' '^the' 'fox$' '[a-z]+@[a-z]+\.(com|org)' 'a*' '(ab)+' 'é'
+                 'FOX|dog' '[[:upper:]][a-z]+' ',,')
+perl_patterns=('\bfox\b' '\s+$' '[^,]*,' 'fox\s+the' '\d+\.\d+' '(\w)\1' 'x\s*' 'fox(?= )' '(?<!o)x'
+               '\Athe' 'dog\z' '^\s*$' '(?i)quick' 'o{2,}' '[^a-z ]+')
+
+test_grep() {
+  bash "$here/gen_text.sh" 300 13 > text
+  printf '\n\n  \nfox\nthe end' >> text  # blank lines, then a last line without a line feed
+  # Options that change what is printed; all are compared on every pattern
+  # with a large chunk, a few with chunks small enough to cut lines and matches.
+  all_options=("" "-i" "-v" "-c" "-o" "-n" "-on" "-vn" "-m 3" "-c -m 5" "-c -m 0" "-vc" "-l" "-H" "-io")
+  for cs in 1 5 200 65536; do
+    option_sets=("${all_options[@]}")
+    [ "$cs" = 1 ] && option_sets=("-n" "-c")
+    [ "$cs" = 5 ] && option_sets=("" "-vn" "-o")
+    for pattern in "${common_patterns[@]}" "${perl_patterns[@]}"; do
+      for options in "${option_sets[@]}"; do
+        # Every match of a line with groups comes from the replacement
+        # function, which the library does not offer yet.
+        [[ $options == *o* && $pattern =~ \([^?] ]] && continue
+        # shellcheck disable=SC2086
+        ZORSTR_CHUNK_SIZE=$cs "$zorstr" grep --bytes $options -- "$pattern" text > got
+        zs=$?
+        # shellcheck disable=SC2086
+        grep -P $options -- "$pattern" text > want
+        gs=$?
+        same "grep $options '$pattern' chunk $cs" got want
+        status "grep $options '$pattern' chunk $cs" $gs $zs
+      done
+    done
+    [ "$cs" = 1 ] || continue
+    for pattern in "${common_patterns[@]}"; do
+      ZORSTR_CHUNK_SIZE=$cs "$zorstr" grep --bytes -n -- "$pattern" text > got
+      grep -E -n -- "$pattern" text > want
+      same "grep -n '$pattern' against grep -E" got want
+    done
+  done
+
+  # UTF-8 subjects: . and classes take whole characters.
+  for pattern in 'caf.\b' '^.{3} ' '[^ ]€' '.smile'; do
+    "$zorstr" grep -o -- "$pattern" text > got
+    LC_ALL=C.UTF-8 grep -oP -- "$pattern" text > want
+    same "grep -o '$pattern' on UTF-8" got want
+  done
+
+  # Colours, as grep shows them.
+  for options in "" "-n" "-o" "-c" "-l" "-H -n" "-v"; do
+    # shellcheck disable=SC2086
+    "$zorstr" grep --color=always $options 'fox|dog' text text > got
+    # shellcheck disable=SC2086
+    grep --color=always -P $options 'fox|dog' text text > want
+    same "grep --color=always $options" got want
+  done
+  "$zorstr" grep --color=auto fox text | grep -q $'\033' && fail "--color=auto coloured a pipe"
+
+  # Several files, directories, threads.
+  mkdir -p tree/sub tree/other
+  bash "$here/gen_text.sh" 50 1 > tree/a
+  bash "$here/gen_text.sh" 50 2 > tree/sub/b
+  bash "$here/gen_text.sh" 50 3 > tree/other/c
+  "$zorstr" grep -r fox tree | sort > got
+  grep -r fox tree | sort > want
+  same "grep -r" got want
+  (cd tree && "$zorstr" grep -rc fox | sort) > got
+  (cd tree && grep -rc fox | sort) > want
+  same "grep -r without operands" got want
+  "$zorstr" grep -n fox tree/a tree/sub/b tree/other/c > want
+  for jobs in 2 3 8; do
+    "$zorstr" grep -j $jobs -n fox tree/a tree/sub/b tree/other/c > got
+    same "grep -j $jobs keeps the file order" got want
+  done
+  "$zorstr" grep fox tree > got 2> err; status "directory without -r" 2 $?
+  "$zorstr" grep fox text no-such-file > got 2> err; status "a missing file among others" 2 $?
+  grep fox text > want; same "the other files are still searched" got <(sed 's/^/text:/' want)
+  "$zorstr" grep -q fox text no-such-file 2> err; status "-q with a match and an error" 0 $?
+  "$zorstr" grep zebra text; status "no match" 1 $?
+  printf '' | "$zorstr" grep -c x > got; status "empty input" 1 $?
+  printf '0\n' > want; same "count of empty input" got want
+
+  # Long lines: a class repeat nests one level per character, which the big
+  # stack and the default match limit absorb.
+  { printf 'short fox\n'; head -c 200000 /dev/zero | tr '\0' 'a'; printf 'b\nlast fox\n'; } > long
+  ZORSTR_CHUNK_SIZE=4096 "$zorstr" grep -c '[a-z]+b' long > got; printf '1\n' > want
+  same "a line of 200000 class characters" got want
+  "$zorstr" grep -n --match-limit 1000 '[a-z]+b|fox' long > got 2> err
+  status "a line beyond the match limit" 2 $?
+  printf '1:short fox\n3:last fox\n' > want; same "the lines around the one beyond the limit" got want
+  grep -q '^zorstr: long:2: .*match limit' err || fail "the line beyond the limit is named: $(cat err)"
+}
+
 "test_$group"
 if [ "$failures" -gt 0 ]; then
   echo "$group: $failures failure(s)" >&2
