@@ -1,5 +1,7 @@
 // Compiling patterns and replacement formats, with the pattern error shown
 // under a caret.
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "zorstr.h"
@@ -75,6 +77,81 @@ bool Pattern::needsLineAlone() const {
         }
     }
     return false;
+}
+
+namespace {
+
+bool IsQuantifier(uint32_t opcode) { return opcode == OpGreedyQuant || opcode == OpLazyQuant; }
+
+bool OpensGroup(uint32_t opcode) {
+    return (opcode >= OpLookbehind && opcode <= OpCondGroup) || opcode == OpCaptureGroup || opcode == OpGroup ||
+           opcode == OpOnceGroup;
+}
+
+size_t Rarest(const std::string& text) {
+    size_t best = 0;
+    for (char c : text) best = std::max(best, ProseRarity(c));
+    return best;
+}
+
+}  // namespace
+
+size_t ProseRarity(char c) {
+    // Space and the letters, most frequent first; every other byte is rarer.
+    const std::string_view frequent = " etaoinshrdlcumwfgypbvkjxqz";
+    size_t rank = frequent.find(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    return rank == std::string_view::npos ? frequent.size() : rank;
+}
+
+bool Pattern::FindNeededText(std::string& text, bool& folds) const {
+    const RegExpState* s = state();
+    const int32_t n = s->instructionCount;
+    const bool utf8 = s->format == RegExpFormatUtf8;
+    text.clear();
+    if (s->requiredLiteral >= 0 && s->requiredLiteral < n) {
+        const RegExpInstruction& op = s->program[s->requiredLiteral];
+        if (op.opcode == OpByte && op.a >= 0 && op.a <= 0xFF && (!utf8 || op.a < 0x80))
+            text.assign(1, static_cast<char>(op.a));
+        else if (op.opcode == OpString && op.b > 0)
+            text.assign(static_cast<const char*>(op.p), static_cast<size_t>(op.b));
+        folds = (op.c & OptionIgnoreCase) != 0;
+        return !text.empty();
+    }
+    // Otherwise a literal at the top level, in a pattern without alternatives
+    // and without option changes (which would leave its case rule unknown).
+    for (int32_t i = 0; i < n; ++i) {
+        uint32_t opcode = s->program[i].opcode;
+        if (opcode == OpSetFlags || opcode == OpFlagGroup || (opcode == OpAltEnd && s->program[i].a == 0))
+            return false;
+    }
+    folds = (s->options & OptionIgnoreCase) != 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const RegExpInstruction& op = s->program[i];
+        if (OpensGroup(op.opcode)) {
+            i += op.b + 1;  // to the group's end; its contents are not needed by every match
+            continue;
+        }
+        if (op.opcode == OpCharSet) {
+            i += op.b;
+            continue;
+        }
+        std::string candidate;
+        if (op.opcode == OpByte && op.a >= 0 && op.a <= 0xFF && (!utf8 || op.a < 0x80))
+            candidate.assign(1, static_cast<char>(op.a));
+        else if (op.opcode == OpString && op.b > 0)
+            candidate.assign(static_cast<const char*>(op.p), static_cast<size_t>(op.b));
+        if (candidate.empty()) continue;
+        if (i + 1 < n && IsQuantifier(s->program[i + 1].opcode) && s->program[i + 1].a == 0) continue;
+        if (folds && utf8) {
+            bool ascii = true;
+            for (char c : candidate) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+            if (!ascii) continue;
+        }
+        size_t rarity = Rarest(candidate), bestRarity = Rarest(text);
+        if (text.empty() || rarity > bestRarity || (rarity == bestRarity && candidate.size() > text.size()))
+            text = candidate;
+    }
+    return !text.empty();
 }
 
 std::unique_ptr<ReplaceFormat> ReplaceFormat::Parse(const std::string& format) {

@@ -1,5 +1,7 @@
 // The searching core of grep and replace: whole blocks of lines are searched
 // at once, and only the lines that hold a match are looked at one by one.
+#include <cctype>
+
 #include "zorstr.h"
 
 namespace zorstr {
@@ -7,6 +9,9 @@ namespace zorstr {
 namespace {
 
 const uint8_t kEmpty[1] = {0};
+
+// Bytes of lines searched by one call (about; windows end at line ends).
+constexpr size_t kWindowBytes = size_t{128} << 10;
 
 const uint8_t* Bytes(const char* text, size_t size) {
     return size == 0 ? kEmpty : reinterpret_cast<const uint8_t*>(text);
@@ -40,6 +45,12 @@ std::unique_ptr<Searcher> Searcher::Make(const std::string& pattern, PatternOpti
     searcher->global_ = Pattern::Compile(pattern, options, true);
     if (searcher->global_ == nullptr) return nullptr;
     searcher->lineAlone_ = searcher->single_->needsLineAlone();
+    if (searcher->single_->FindNeededText(searcher->literal_, searcher->literalFolds_)) {
+        // The byte least frequent in prose leads the search for the literal.
+        const std::string& literal = searcher->literal_;
+        for (size_t i = 1; i < literal.size(); ++i)
+            if (ProseRarity(literal[i]) > ProseRarity(literal[searcher->anchor_])) searcher->anchor_ = i;
+    }
     searcher->matchLimit_ = options.matchLimit;
     return searcher;
 }
@@ -172,44 +183,120 @@ void Searcher::Walk(std::string_view block, const std::function<bool(size_t, siz
     // last line feed, at its very end, ^ need not match.
     size_t end = n;  // the block search covers the lines of [0, end)
     while (end > 0 && text[end - 1] == '\n') --end;
-    const size_t endNext = end < total ? end + 1 : total;  // with the line feed after them
     auto report = [&](size_t ls, size_t le, size_t next, Verdict verdict) {
         return verdict == Verdict::NoMatch ? unmatched(ls, next) : line(ls, le, verdict);
     };
-    bool perLine = lineAlone_;
-    size_t p = 0;  // always the start of a line
-    for (;;) {
-        size_t ls = p, le = 0;
-        Verdict verdict;
-        Span match{};
-        if (perLine) {
-            le = LineEnd(text, p, end);
-            verdict = First(text + ls, le - ls, match);
-        } else {
-            verdict = First(text + p, end - p, match);
-            if (verdict == Verdict::LimitExceeded) {
-                // Some line of the rest is too hard for the limit: go on line
-                // by line, so that the error names that line alone.
-                perLine = true;
-                continue;
-            }
-            if (verdict == Verdict::NoMatch) {
-                if (!unmatched(p, endNext)) return;
-                break;
-            }
-            size_t at = p + match.start;
-            ls = LineStart(text, p, at);
-            le = LineEnd(text, at, end);
-            if (at + match.length > le) verdict = First(text + ls, le - ls, match);
-        }
-        if (ls > p && !unmatched(p, ls)) return;
-        if (!report(ls, le, le < end ? le + 1 : endNext, verdict)) return;
-        if (le >= end) break;
-        p = le + 1;
-    }
+    bool going = literal_.empty() ? WalkWindows(block, end, unmatched, line)
+                                  : WalkCandidates(block, end, unmatched, line);
+    if (!going) return;
     for (size_t q = end + 1; q <= n; ++q) {
         Span match{};
         if (!report(q, q, q < total ? q + 1 : total, First(text + q, 0, match))) return;
+    }
+}
+
+size_t Searcher::FindLiteral(const char* text, size_t from, size_t to) const {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+    const auto* literal = reinterpret_cast<const uint8_t*>(literal_.data());
+    const size_t len = literal_.size();
+    if (!literalFolds_) {
+        int32_t at = -1;
+        zorsFind_8u(Bytes(text + from, to - from), static_cast<int32_t>(to - from), literal, static_cast<int32_t>(len),
+                    &at);
+        return at < 0 ? std::string::npos : from + static_cast<size_t>(at);
+    }
+    // Both cases of the leading byte, then the whole literal compared folded.
+    uint8_t set[2] = {static_cast<uint8_t>(std::tolower(literal[anchor_])),
+                      static_cast<uint8_t>(std::toupper(literal[anchor_]))};
+    size_t scan = from + anchor_;
+    while (scan + (len - anchor_) <= to) {
+        int32_t at = -1;
+        zorsFindCAny_8u(bytes + scan, static_cast<int32_t>(to - scan), set, 2, &at);
+        if (at < 0) return std::string::npos;
+        size_t start = scan + static_cast<size_t>(at) - anchor_;
+        if (start + len > to) return std::string::npos;
+        int32_t difference = 1;
+        zorsCompareIgnoreCaseLatin_8u(bytes + start, literal, static_cast<int32_t>(len), &difference);
+        if (difference == 0) return start;
+        scan = start + anchor_ + 1;
+    }
+    return std::string::npos;
+}
+
+// Only the lines that hold the required literal can match: each is searched
+// alone, and the text between them is skipped at the speed of the search kernels.
+bool Searcher::WalkCandidates(std::string_view block, size_t end,
+                              const std::function<bool(size_t, size_t)>& unmatched,
+                              const std::function<bool(size_t, size_t, Verdict)>& line) {
+    const char* text = block.data();
+    const size_t endNext = end < block.size() ? end + 1 : block.size();
+    size_t p = 0;
+    for (;;) {
+        size_t at = FindLiteral(text, p, end);
+        if (at == std::string::npos) return unmatched(p, endNext);
+        size_t ls = LineStart(text, p, at);
+        size_t le = LineEnd(text, at, end);
+        Span match{};
+        Verdict verdict = First(text + ls, le - ls, match);
+        if (ls > p && !unmatched(p, ls)) return false;
+        size_t next = le < end ? le + 1 : endNext;
+        if (!(verdict == Verdict::NoMatch ? unmatched(ls, next) : line(ls, le, verdict))) return false;
+        if (le >= end) return true;
+        p = le + 1;
+    }
+}
+
+bool Searcher::WalkWindows(std::string_view block, size_t end, const std::function<bool(size_t, size_t)>& unmatched,
+                           const std::function<bool(size_t, size_t, Verdict)>& line) {
+    const char* text = block.data();
+    const size_t endNext = end < block.size() ? end + 1 : block.size();
+    auto report = [&](size_t ls, size_t le, size_t next, Verdict verdict) {
+        return verdict == Verdict::NoMatch ? unmatched(ls, next) : line(ls, le, verdict);
+    };
+    size_t p = 0;  // always the start of a line
+    for (;;) {
+        // A window of whole lines: the library's backward literal prefilter
+        // then scans no further than the window, whose bytes stay in the cache
+        // for the forward search that follows it. It never ends with an empty
+        // line, for the reason above.
+        size_t windowEnd = end;
+        if (end - p > kWindowBytes) {
+            windowEnd = LineEnd(text, p + kWindowBytes, end);
+            while (windowEnd < end && text[windowEnd - 1] == '\n') windowEnd = LineEnd(text, windowEnd + 1, end);
+        }
+        const size_t windowNext = windowEnd < end ? windowEnd + 1 : endNext;
+        bool perLine = lineAlone_;
+        for (;;) {
+            size_t ls = p, le = 0;
+            Verdict verdict;
+            Span match{};
+            if (perLine) {
+                le = LineEnd(text, p, windowEnd);
+                verdict = First(text + ls, le - ls, match);
+            } else {
+                verdict = First(text + p, windowEnd - p, match);
+                if (verdict == Verdict::LimitExceeded) {
+                    // Some line of the rest is too hard for the limit: go on
+                    // line by line, so that the error names that line alone.
+                    perLine = true;
+                    continue;
+                }
+                if (verdict == Verdict::NoMatch) {
+                    if (!unmatched(p, windowNext)) return false;
+                    break;
+                }
+                size_t at = p + match.start;
+                ls = LineStart(text, p, at);
+                le = LineEnd(text, at, windowEnd);
+                if (at + match.length > le) verdict = First(text + ls, le - ls, match);
+            }
+            if (ls > p && !unmatched(p, ls)) return false;
+            if (!report(ls, le, le < windowEnd ? le + 1 : windowNext, verdict)) return false;
+            if (le >= windowEnd) break;
+            p = le + 1;
+        }
+        if (windowEnd >= end) return true;
+        p = windowEnd + 1;
     }
 }
 

@@ -177,6 +177,10 @@ struct PatternOptions {
     int32_t matchLimit = kDefaultMatchLimit;
 };
 
+// How rare a byte is in prose, higher for rarer: candidates for a literal are
+// searched by its rarest byte.
+size_t ProseRarity(char c);
+
 // A compiled pattern in its own 8-byte-aligned memory.
 class Pattern {
 public:
@@ -187,6 +191,10 @@ public:
     // (subject-edge anchors, lookaround): such patterns are searched one line
     // at a time instead of a whole block at once.
     bool needsLineAlone() const;
+    // A run of bytes that every match holds, if the program shows one (the
+    // required literal, or a literal at the top level of a pattern without
+    // alternatives); folds tells whether it matches A-Z and a-z alike.
+    bool FindNeededText(std::string& text, bool& folds) const;
 
     // Compiles; on a pattern error prints the pattern with a caret under the
     // fault and the status name, and returns null.
@@ -273,6 +281,17 @@ public:
 
 private:
     Verdict AllByFind(const char* line, size_t size, std::vector<Span>& matches);
+    // Both return false when a callback stopped the walk.
+    bool WalkWindows(std::string_view block, size_t end, const std::function<bool(size_t, size_t)>& unmatched,
+                     const std::function<bool(size_t, size_t, Verdict)>& line);
+    bool WalkCandidates(std::string_view block, size_t end, const std::function<bool(size_t, size_t)>& unmatched,
+                        const std::function<bool(size_t, size_t, Verdict)>& line);
+    size_t FindLiteral(const char* text, size_t from, size_t to) const;
+    // The literal that every match ends with, if the pattern has one: only
+    // the lines that hold it are given to the matcher.
+    std::string literal_;
+    bool literalFolds_ = false;   // compared with A-Z and a-z alike
+    size_t anchor_ = 0;           // the literal's rarest byte, searched for first
     std::unique_ptr<Pattern> single_;
     std::unique_ptr<Pattern> global_;
     std::unique_ptr<ReplaceFormat> deleteFormat_;
