@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -245,6 +246,25 @@ size_t ChunkSize() {
         return size_t{4} << 20;
     }();
     return size;
+}
+
+size_t CountLineFeeds(const char* text, size_t size) {
+    // Byte-wide counters over blocks of at most 255 steps, so that the
+    // compiler keeps the whole count in vector registers.
+    constexpr size_t kLanes = 32;
+    size_t total = 0;
+    while (size > 0) {
+        size_t block = std::min(size, 255 * kLanes);
+        uint8_t lanes[kLanes] = {};
+        size_t i = 0;
+        for (; i + kLanes <= block; i += kLanes)
+            for (size_t k = 0; k < kLanes; ++k) lanes[k] = static_cast<uint8_t>(lanes[k] + (text[i + k] == '\n'));
+        for (size_t k = 0; k < kLanes; ++k) total += lanes[k];
+        for (; i < block; ++i) total += text[i] == '\n';
+        text += block;
+        size -= block;
+    }
+    return total;
 }
 
 ptrdiff_t ReadFully(int fd, char* data, size_t room) {

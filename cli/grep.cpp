@@ -129,7 +129,7 @@ private:
     }
     void AdvanceLineNumber(size_t to) {
         if (to > counted_) {
-            lineNumber_ += std::count(block_.data() + counted_, block_.data() + to, '\n');
+            lineNumber_ += static_cast<int64_t>(CountLineFeeds(block_.data() + counted_, to - counted_));
             counted_ = to;
         }
     }

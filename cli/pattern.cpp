@@ -88,19 +88,23 @@ bool OpensGroup(uint32_t opcode) {
            opcode == OpOnceGroup;
 }
 
-size_t Rarest(const std::string& text) {
+size_t Rarest(const std::string& text, bool folds) {
     size_t best = 0;
-    for (char c : text) best = std::max(best, ProseRarity(c));
+    for (char c : text) best = std::max(best, ProseRarity(c, folds));
     return best;
 }
 
 }  // namespace
 
-size_t ProseRarity(char c) {
-    // Space and the letters, most frequent first; every other byte is rarer.
+size_t ProseRarity(char c, bool folds) {
+    // Space and the small letters, most frequent first; capitals are rarer
+    // than any small letter, and every other byte rarer still.
     const std::string_view frequent = " etaoinshrdlcumwfgypbvkjxqz";
-    size_t rank = frequent.find(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-    return rank == std::string_view::npos ? frequent.size() : rank;
+    auto byte = static_cast<unsigned char>(c);
+    bool capital = std::isupper(byte) != 0;
+    size_t rank = frequent.find(static_cast<char>(std::tolower(byte)));
+    if (rank == std::string_view::npos) return 2 * frequent.size();
+    return capital && !folds ? rank + frequent.size() : rank;
 }
 
 bool Pattern::FindNeededText(std::string& text, bool& folds) const {
@@ -147,7 +151,7 @@ bool Pattern::FindNeededText(std::string& text, bool& folds) const {
             for (char c : candidate) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
             if (!ascii) continue;
         }
-        size_t rarity = Rarest(candidate), bestRarity = Rarest(text);
+        size_t rarity = Rarest(candidate, folds), bestRarity = Rarest(text, folds);
         if (text.empty() || rarity > bestRarity || (rarity == bestRarity && candidate.size() > text.size()))
             text = candidate;
     }

@@ -88,7 +88,7 @@ int ReplaceCommand(int argc, char** argv) {
                         if (verdict == Verdict::LimitExceeded) {
                             error = true;
                             int64_t number =
-                                lineNumber + 1 + std::count(block.data(), block.data() + begin, '\n');
+                                lineNumber + 1 + static_cast<int64_t>(CountLineFeeds(block.data(), begin));
                             PrintError(input->name + ":" + std::to_string(number) +
                                        ": the line exceeds the match limit (" +
                                        std::to_string(searcher->matchLimit()) + "); copied unchanged");
@@ -100,7 +100,7 @@ int ReplaceCommand(int argc, char** argv) {
                         if (end < block.size()) out.Put('\n');
                         return true;
                     });
-                lineNumber += std::count(block.begin(), block.end(), '\n');
+                lineNumber += static_cast<int64_t>(CountLineFeeds(block.data(), block.size()));
             }
             if (reader.failed()) error = true;
         }

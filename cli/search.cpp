@@ -45,11 +45,9 @@ std::unique_ptr<Searcher> Searcher::Make(const std::string& pattern, PatternOpti
     searcher->global_ = Pattern::Compile(pattern, options, true);
     if (searcher->global_ == nullptr) return nullptr;
     searcher->lineAlone_ = searcher->single_->needsLineAlone();
-    if (searcher->single_->FindNeededText(searcher->literal_, searcher->literalFolds_)) {
-        // The byte least frequent in prose leads the search for the literal.
-        const std::string& literal = searcher->literal_;
-        for (size_t i = 1; i < literal.size(); ++i)
-            if (ProseRarity(literal[i]) > ProseRarity(literal[searcher->anchor_])) searcher->anchor_ = i;
+    if (searcher->single_->FindNeededText(searcher->literal_, searcher->literalFolds_) && searcher->literalFolds_) {
+        auto* bytes = reinterpret_cast<uint8_t*>(searcher->literal_.data());
+        zorsLowercaseLatin_8u_I(bytes, static_cast<int32_t>(searcher->literal_.size()));
     }
     searcher->matchLimit_ = options.matchLimit;
     return searcher;
@@ -196,31 +194,10 @@ void Searcher::Walk(std::string_view block, const std::function<bool(size_t, siz
 }
 
 size_t Searcher::FindLiteral(const char* text, size_t from, size_t to) const {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text);
-    const auto* literal = reinterpret_cast<const uint8_t*>(literal_.data());
-    const size_t len = literal_.size();
-    if (!literalFolds_) {
-        int32_t at = -1;
-        zorsFind_8u(Bytes(text + from, to - from), static_cast<int32_t>(to - from), literal, static_cast<int32_t>(len),
-                    &at);
-        return at < 0 ? std::string::npos : from + static_cast<size_t>(at);
-    }
-    // Both cases of the leading byte, then the whole literal compared folded.
-    uint8_t set[2] = {static_cast<uint8_t>(std::tolower(literal[anchor_])),
-                      static_cast<uint8_t>(std::toupper(literal[anchor_]))};
-    size_t scan = from + anchor_;
-    while (scan + (len - anchor_) <= to) {
-        int32_t at = -1;
-        zorsFindCAny_8u(bytes + scan, static_cast<int32_t>(to - scan), set, 2, &at);
-        if (at < 0) return std::string::npos;
-        size_t start = scan + static_cast<size_t>(at) - anchor_;
-        if (start + len > to) return std::string::npos;
-        int32_t difference = 1;
-        zorsCompareIgnoreCaseLatin_8u(bytes + start, literal, static_cast<int32_t>(len), &difference);
-        if (difference == 0) return start;
-        scan = start + anchor_ + 1;
-    }
-    return std::string::npos;
+    int32_t at = -1;
+    zorsFind_8u(Bytes(text + from, to - from), static_cast<int32_t>(to - from),
+                reinterpret_cast<const uint8_t*>(literal_.data()), static_cast<int32_t>(literal_.size()), &at);
+    return at < 0 ? std::string::npos : from + static_cast<size_t>(at);
 }
 
 // Only the lines that hold the required literal can match: each is searched
@@ -230,9 +207,18 @@ bool Searcher::WalkCandidates(std::string_view block, size_t end,
                               const std::function<bool(size_t, size_t, Verdict)>& line) {
     const char* text = block.data();
     const size_t endNext = end < block.size() ? end + 1 : block.size();
+    // Ignoring case, the literal (kept in small letters) is looked for in a
+    // copy of the block in small letters: positions are the same in both.
+    const char* haystack = text;
+    if (literalFolds_ && end > 0) {
+        if (lowered_.size() < end) lowered_.resize(end);
+        zorsLowercaseLatin_8u(reinterpret_cast<const uint8_t*>(text), reinterpret_cast<uint8_t*>(lowered_.data()),
+                              static_cast<int32_t>(end));
+        haystack = lowered_.data();
+    }
     size_t p = 0;
     for (;;) {
-        size_t at = FindLiteral(text, p, end);
+        size_t at = FindLiteral(haystack, p, end);
         if (at == std::string::npos) return unmatched(p, endNext);
         size_t ls = LineStart(text, p, at);
         size_t le = LineEnd(text, at, end);

@@ -163,6 +163,9 @@ private:
     int64_t consumed_ = 0;
 };
 
+// Number of line feeds in text[0, size).
+size_t CountLineFeeds(const char* text, size_t size);
+
 // Reads into data until room is filled or the input ends; -1 on an error.
 ptrdiff_t ReadFully(int fd, char* data, size_t room);
 
@@ -177,9 +180,9 @@ struct PatternOptions {
     int32_t matchLimit = kDefaultMatchLimit;
 };
 
-// How rare a byte is in prose, higher for rarer: candidates for a literal are
-// searched by its rarest byte.
-size_t ProseRarity(char c);
+// How rare a byte is in prose, higher for rarer (folds: either case counts):
+// of the literals a pattern needs, the one with the rarest byte is looked for.
+size_t ProseRarity(char c, bool folds);
 
 // A compiled pattern in its own 8-byte-aligned memory.
 class Pattern {
@@ -289,9 +292,9 @@ private:
     size_t FindLiteral(const char* text, size_t from, size_t to) const;
     // The literal that every match ends with, if the pattern has one: only
     // the lines that hold it are given to the matcher.
-    std::string literal_;
+    std::string literal_;         // in small letters when it folds
     bool literalFolds_ = false;   // compared with A-Z and a-z alike
-    size_t anchor_ = 0;           // the literal's rarest byte, searched for first
+    std::vector<char> lowered_;   // the block in small letters, for a literal that folds
     std::unique_ptr<Pattern> single_;
     std::unique_ptr<Pattern> global_;
     std::unique_ptr<ReplaceFormat> deleteFormat_;
