@@ -28,7 +28,9 @@ bool AssertionHolds(int32_t kind, const uint8_t* p, int32_t remaining, const Mat
             const bool at = remaining > 0 && IsWordByte(p[0]);
             return (before != at) == (kind == AssertWordBoundary);
         }
-        case AssertLineStartAnchor: return atStart || p[-1] == '\n';
+        // A leading .* that could match from here would have matched from the
+        // start of the line, or of the search when it began within a line.
+        case AssertLineStartAnchor: return atStart || p == ctx.searchStart || p[-1] == '\n';
         default: return false;
     }
 }
@@ -92,7 +94,11 @@ int32_t MatchHere(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
             ctx.pc = pc + 1;
             result = MatchHere(text + length, remaining - length, ctx);
             if (result == kDepthExhausted && ins.opcode == OpByte) {
-                // A byte literal passes the overflow on and keeps its unit of the limit.
+                // A byte literal passes the overflow on and keeps its unit of
+                // the limit; its byte comes off the match, as on a failure, so
+                // that a construct which takes the 2 for a failure goes on
+                // with the right length.
+                matched -= length;
                 ++ctx.depthBudget;
                 return kDepthExhausted;
             }
