@@ -246,9 +246,6 @@ test_grep() {
     [ "$cs" = 5 ] && option_sets=("" "-vn" "-o")
     for pattern in "${common_patterns[@]}" "${perl_patterns[@]}"; do
       for options in "${option_sets[@]}"; do
-        # Every match of a line with groups comes from the replacement
-        # function, which the library does not offer yet.
-        [[ $options == *o* && $pattern =~ \([^?] ]] && continue
         # shellcheck disable=SC2086
         ZORSTR_CHUNK_SIZE=$cs "$zorstr" grep --bytes $options -- "$pattern" text > got
         zs=$?
@@ -317,6 +314,51 @@ test_grep() {
   status "a line beyond the match limit" 2 $?
   printf '1:short fox\n3:last fox\n' > want; same "the lines around the one beyond the limit" got want
   grep -q '^zorstr: long:2: .*match limit' err || fail "the line beyond the limit is named: $(cat err)"
+}
+
+test_replace() {
+  bash "$here/gen_text.sh" 400 17 > text
+  printf 'fox at the end' >> text
+  # pattern, zorstr format, sed format
+  while IFS=' ' read -r pattern format sedformat; do
+    for cs in 1 7 65536; do
+      for global in "" -g; do
+        ZORSTR_CHUNK_SIZE=$cs "$zorstr" replace --bytes $global -- "$pattern" "$format" text > got
+        sed -E "s/$pattern/$sedformat/${global:+g}" text > want
+        same "replace $global '$pattern' '$format' chunk $cs" got want
+      done
+    done
+  done <<'CASES'
+fox cat cat
+([a-z]+)@([a-z]+)\.(com|org) $2_at_$1($3) \2_at_\1(\3)
+[0-9]+ <$&> <&>
+^ > >
+$ ; ;
+(a)(b)?(x)? [$1$2$3] [\1\2\3]
+é e e
+CASES
+  "$zorstr" replace -i FOX cat text > got
+  sed 's/fox/cat/I' text > want
+  same "replace -i" got want
+
+  printf 'abc\n\nxx\n' > small
+  "$zorstr" replace -g 'x*' - small > got; printf -- '-a-b-c-\n-\n--\n' > want
+  same "replace -g empty matches" got want
+  "$zorstr" replace '^$' 'empty line' small > got; printf 'abc\nempty line\nxx\n' > want
+  same "replace an empty line" got want
+  # A backslash is dropped and the byte after it read as usual: \$1 is still
+  # group 1, and a second backslash is dropped too.
+  "$zorstr" replace '(b)' '<\$1>\\' small > got; printf 'a<b>c\n\nxx\n' > want
+  same "replace format escapes" got want
+  { printf 'ab\n'; head -c 50000 /dev/zero | tr '\0' 'a'; printf 'b\nab\n'; } > long
+  "$zorstr" replace --match-limit 1000 '[a-z]+b' X long > got 2> err; status "replace beyond the match limit" 2 $?
+  { printf 'X\n'; head -c 50000 /dev/zero | tr '\0' 'a'; printf 'b\nX\n'; } > want
+  same "the line beyond the limit is copied unchanged" got want
+  grep -q '^zorstr: long:2: .*match limit' err || fail "replace names the line beyond the limit: $(cat err)"
+  "$zorstr" replace zebra x small > got; status "replace without a match" 1 $?
+  same "replace without a match copies the text" got small
+  "$zorstr" replace a '$x' small > got 2> err; status "bad format" 2 $?
+  grep -q StatusBadReference err || fail "bad format names the status"
 }
 
 "test_$group"
