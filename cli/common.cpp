@@ -388,31 +388,38 @@ ptrdiff_t BlockReader::Read(char* data, size_t room) {
 // ---- threads ---------------------------------------------------------------
 
 namespace {
-struct ThreadWork {
-    const std::function<int()>* work;
-    int result;
-};
-
 void* RunThreadWork(void* argument) {
-    auto* job = static_cast<ThreadWork*>(argument);
-    job->result = (*job->work)();
+    (*static_cast<const std::function<void()>*>(argument))();
     return nullptr;
 }
 }  // namespace
 
-int RunOnBigStack(const std::function<int()>& work) {
-    // The stack is reserved address space; pages are touched only as deep as
-    // the matcher actually nests.
+BigStackThreads::BigStackThreads(size_t count, const std::function<void()>& work) : work_(work) {
+    // The stacks are reserved address space; pages are touched only as deep
+    // as the matcher actually nests.
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, kStackBytes);
-    ThreadWork job{&work, kExitError};
-    pthread_t thread;
-    int error = pthread_create(&thread, &attributes, RunThreadWork, &job);
+    for (size_t i = 0; i < count; ++i) {
+        pthread_t thread;
+        if (pthread_create(&thread, &attributes, RunThreadWork, const_cast<std::function<void()>*>(&work_)) != 0)
+            break;
+        threads_.push_back(thread);
+    }
     pthread_attr_destroy(&attributes);
-    if (error != 0) return work();  // no room for the big stack: run here
-    pthread_join(thread, nullptr);
-    return job.result;
+    if (threads_.empty()) work_();  // no room for a big stack: run here
+}
+
+BigStackThreads::~BigStackThreads() {
+    for (pthread_t thread : threads_) pthread_join(thread, nullptr);
+}
+
+int RunOnBigStack(const std::function<int()>& work) {
+    int result = kExitError;
+    {
+        BigStackThreads thread(1, [&] { result = work(); });
+    }  // joined here
+    return result;
 }
 
 }  // namespace zorstr

@@ -1,6 +1,5 @@
 // grep: the lines that match a regular expression, with grep's options,
 // output and exit statuses.
-#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -317,7 +316,7 @@ bool SearchInParallel(const GrepSettings& settings, const std::vector<Target>& t
     std::atomic<bool> failed{false};
     std::atomic<bool> stop{false};
 
-    auto worker = [&]() -> int {
+    auto worker = [&] {
         auto searcher = Searcher::Make(settings.pattern, settings.options);
         for (;;) {
             size_t index = nextTarget.fetch_add(1);
@@ -338,24 +337,8 @@ bool SearchInParallel(const GrepSettings& settings, const std::vector<Target>& t
             slot.ready = true;
             readyChanged.notify_all();
         }
-        return 0;
     };
-    size_t threads = std::min(static_cast<size_t>(settings.jobs), targets.size());
-    std::vector<pthread_t> ids(threads);
-    std::function<int()> work = worker;
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, kStackBytes);
-    size_t started = 0;
-    for (size_t i = 0; i < threads; ++i) {
-        auto run = [](void* argument) -> void* {
-            (*static_cast<std::function<int()>*>(argument))();
-            return nullptr;
-        };
-        if (pthread_create(&ids[started], &attributes, run, &work) == 0) ++started;
-    }
-    pthread_attr_destroy(&attributes);
-    if (started == 0) worker();
+    BigStackThreads threads(std::min(static_cast<size_t>(settings.jobs), targets.size()), worker);
 
     Output out(STDOUT_FILENO);
     bool error = false;
@@ -370,7 +353,6 @@ bool SearchInParallel(const GrepSettings& settings, const std::vector<Target>& t
         error = error || slot.outcome.error;
     }
     out.Flush();
-    for (size_t i = 0; i < started; ++i) pthread_join(ids[i], nullptr);
     return !(error || failed.load());
 }
 

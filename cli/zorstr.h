@@ -3,6 +3,8 @@
 // uses only the public header, as any outside program would.
 #pragma once
 
+#include <pthread.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -223,6 +225,20 @@ private:
 };
 
 // ---- threads ---------------------------------------------------------------
+
+// Runs work on count new threads with stacks of kStackBytes (or, when no
+// thread can be started, once on the calling thread); the destructor waits.
+class BigStackThreads {
+public:
+    BigStackThreads(size_t count, const std::function<void()>& work);
+    ~BigStackThreads();
+    BigStackThreads(const BigStackThreads&) = delete;
+    BigStackThreads& operator=(const BigStackThreads&) = delete;
+
+private:
+    std::function<void()> work_;
+    std::vector<pthread_t> threads_;
+};
 
 // Runs work on a new thread with a stack of kStackBytes and waits for it.
 int RunOnBigStack(const std::function<int()>& work);
