@@ -46,12 +46,13 @@ void AbortSearch(MatchContext& ctx) {
 int32_t MatchHere(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
     if (ctx.depthBudget < 0) {
         if (ctx.limitBudget > INT32_MIN / 2) --ctx.limitBudget;  // an overflow costs a unit for good
-        return kDepthExhausted;
+        return Overflow(ctx);
     }
     if (ctx.limitBudget - 1 < 0) {
         // Refused for lack of budget: the branch fails, and the search learns
         // that the limit was met, as after an overflow.
         if (ctx.limitBudget > INT32_MIN / 2) --ctx.limitBudget;
+        ++ctx.overflows;
         return kFailed;
     }
     const int32_t pc = ctx.pc;
