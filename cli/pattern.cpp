@@ -88,14 +88,8 @@ bool OpensGroup(uint32_t opcode) {
            opcode == OpOnceGroup;
 }
 
-size_t Rarest(const std::string& text, bool folds) {
-    size_t best = 0;
-    for (char c : text) best = std::max(best, ProseRarity(c, folds));
-    return best;
-}
-
-}  // namespace
-
+// How rare a byte is in prose, higher for rarer (folds: either case counts):
+// of the literals a pattern needs, the one with the rarest byte is looked for.
 size_t ProseRarity(char c, bool folds) {
     // Space and the small letters, most frequent first; capitals are rarer
     // than any small letter, and every other byte rarer still.
@@ -106,6 +100,15 @@ size_t ProseRarity(char c, bool folds) {
     if (rank == std::string_view::npos) return 2 * frequent.size();
     return capital && !folds ? rank + frequent.size() : rank;
 }
+
+size_t Rarest(const std::string& text, bool folds) {
+    size_t best = 0;
+    for (char c : text) best = std::max(best, ProseRarity(c, folds));
+    return best;
+}
+
+}  // namespace
+
 
 bool Pattern::FindNeededText(std::string& text, bool& folds) const {
     const RegExpState* s = state();

@@ -1,5 +1,6 @@
-// The searching core of grep and replace: whole blocks of lines are searched
-// at once, and only the lines that hold a match are looked at one by one.
+// The searching core of grep and replace: only the lines that hold a literal
+// every match needs, or else windows of whole lines, go to the matcher, and
+// only the lines that hold a match are looked at one by one.
 #include <cctype>
 
 #include "zorstr.h"

@@ -182,10 +182,6 @@ struct PatternOptions {
     int32_t matchLimit = kDefaultMatchLimit;
 };
 
-// How rare a byte is in prose, higher for rarer (folds: either case counts):
-// of the literals a pattern needs, the one with the rarest byte is looked for.
-size_t ProseRarity(char c, bool folds);
-
 // A compiled pattern in its own 8-byte-aligned memory.
 class Pattern {
 public:
