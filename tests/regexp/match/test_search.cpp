@@ -171,9 +171,12 @@ TEST(Search, BoundedWork) {
         {"(a|aa)+b", as + "cb"}, {"(.*a){12}b", as + "cb"},   {"^(a?){25}a{25}$", std::string(25, 'a')},
         {"^(\\w+\\s?)*$", std::string(30, 'a') + "!"},
     };
+    // Also with a limit far above the default, as a caller with a big stack sets it.
+    for (int32_t limit : {10000, 4000000})
     for (const auto& [pattern, subject] : cases) {
         CompiledRegExp re(pattern);
         ASSERT_EQ(re.status(), StatusOk) << pattern;
+        ASSERT_EQ(zorsRegExpSetMatchLimit(limit, re.state()), StatusOk);
         const auto start = std::chrono::steady_clock::now();
         const SearchOutcome out = Search(re.state(), subject, 4);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
