@@ -113,8 +113,15 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const
             ctx.limitBudget > skipBudget) {
             if (left == 0) break;
             if (ctx.format != RegExpFormatUtf8 || plan.firstBytesAligned) {
-                // Every byte found is a start the driver would reach.
-                const int32_t next = plan.scanner.Next(p, left, plan.firstBytes);
+                // Every byte found is a start the driver would reach. The scan
+                // lets through bytes of 0x80 and more that are not in the set:
+                // those are passed over here.
+                int32_t next = 0;
+                for (;;) {
+                    next += plan.scanner.Next(p + next, left - next, plan.firstBytes);
+                    if (next >= left || plan.firstBytes.Has(p[next])) break;
+                    ++next;
+                }
                 p += next;
                 left -= next;
             } else {

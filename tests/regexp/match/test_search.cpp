@@ -87,6 +87,33 @@ TEST(Search, SkippedStarts) {
     });
 }
 
+// The scan for the bytes a match can begin with lets bytes of 0x80 and more
+// through; a run of such bytes that are not in the set must still be passed.
+TEST(Search, HighBytesOutsideTheFirstBytes) {
+    struct Case {
+        std::string subject;
+        int32_t format;
+        int32_t limit;
+    };
+    std::string u;
+    for (int k = 0; k < 1500; ++k) u += "\xC3\xBC";
+    const Case cases[] = {
+        {u, RegExpFormatBytes, 10000},
+        {"x" + std::string(3000, '\xA0'), RegExpFormatUtf8, 10000},
+        {std::string(40, '\xF5'), RegExpFormatBytes, 100},
+        {u + "\xC3\xA9", RegExpFormatUtf8, 10000},
+    };
+    CompiledRegExp re("\xC3\xA9");
+    for (const Case& t : cases) {
+        zorsRegExpSetFormat(t.format, re.state());
+        zorsRegExpSetMatchLimit(t.limit, re.state());
+        const SearchOutcome out = Search(re.state(), t.subject, 4);
+        EXPECT_EQ(out.status, StatusOk);
+        const size_t at = t.subject.find("\xC3\xA9");
+        EXPECT_EQ(out.records, at == std::string::npos ? "" : "{" + std::to_string(at) + ",2}");
+    }
+}
+
 TEST(Search, SingleRecords) {
     CheckSearches({
         {"(a)(b)", nullptr, "ab", 1, StatusGroupsTruncated, 1, "{0,2}"},
