@@ -40,8 +40,8 @@ int32_t OptionBits(const char* options) {
 
 // Which of a, b, c (bits 1, 2, 4) every opcode defines in every place it
 // can stand, from OpByte to OpGrapheme.
-constexpr uint8_t kDefinedOperands[] = {
-    1, 2, 3, 3, 1, 1, 3, 7, 3, 3, 7, 7, 3, 3, 7, 3, 7, 3, 3, 7, 1, 0, 1, 3, 7, 7, 0};
+constexpr uint8_t kDefinedOperands[] = {1, 2, 3, 3, 1, 1, 3, 7, 3, 3, 7, 7, 3, 3,
+                                        7, 3, 7, 3, 3, 7, 1, 0, 1, 3, 7, 7, 0};
 static_assert(sizeof(kDefinedOperands) == OpGrapheme - OpByte + 1);
 
 // The header and every defined operand, which must not depend on what the

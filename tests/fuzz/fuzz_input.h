@@ -17,8 +17,7 @@ namespace zorch::fuzz {
     std::abort();
 }
 
-#define ZORCH_FUZZ_CHECK(condition) \
-    ((condition) ? (void)0 : ::zorch::fuzz::Fail(__FILE__, __LINE__, #condition))
+#define ZORCH_FUZZ_CHECK(condition) ((condition) ? (void)0 : ::zorch::fuzz::Fail(__FILE__, __LINE__, #condition))
 
 // Takes leading bytes off the input as small numbers; once the input is used
 // up every read gives 0, so any input, even an empty one, is a valid call.

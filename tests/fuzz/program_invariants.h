@@ -34,8 +34,7 @@ inline bool IsOneOf(int32_t value, const char* letters) {
 // `.*` or `.+`, bare or as the whole of a first non-capturing group.
 inline bool WantsLineStartAnchor(const char* pattern) {
     const size_t length = std::strlen(pattern);
-    if (length >= 2 && pattern[0] == '.' && (pattern[1] == '*' || pattern[1] == '+') && pattern[2] != '?')
-        return true;
+    if (length >= 2 && pattern[0] == '.' && (pattern[1] == '*' || pattern[1] == '+') && pattern[2] != '?') return true;
     return length >= 6 && (std::memcmp(pattern, "(?:.*)", 6) == 0 || std::memcmp(pattern, "(?:.+)", 6) == 0);
 }
 
@@ -123,14 +122,16 @@ inline std::string ProgramFault(const RegExpState* state, size_t objectSize, con
             if (quantified && IsLookaround(opener.opcode)) return at(i, "quantified lookaround");
             if (ins.c != 0 && ins.c != 1 && ins.c != -1) return at(i, "repeat mark");
             if (ins.c != 0) {
-                if (opener.opcode != OpCaptureGroup && opener.opcode != OpGroup) return at(i, "repeat mark on this group kind");
+                if (opener.opcode != OpCaptureGroup && opener.opcode != OpGroup)
+                    return at(i, "repeat mark on this group kind");
                 if (!IsQuantifier(before)) return at(i, "repeat mark on a body without a final quantifier");
                 if ((ins.c == -1) != quantified) return at(i, "repeat mark disagrees with the group's quantifier");
             }
         } else if (op == OpAltEnd) {
             const int32_t owner = open.empty() ? 0 : program[open.back().opener].a;
             if (ins.a != owner) return at(i, "alternative carries another group's number");
-            if (open.empty()) topLevelAlternative = true;
+            if (open.empty())
+                topLevelAlternative = true;
             else if (++open.back().alternatives > 1 && program[open.back().opener].opcode == OpCondGroup)
                 return at(i, "conditional group with more than two branches");
         } else if (op == OpBackref) {
