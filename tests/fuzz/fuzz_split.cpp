@@ -1,21 +1,21 @@
 // Splitting at a fuzzed separator into a fuzzed number of slots of fuzzed
-// room, against a plain model of the pieces. Every slot ends at an
-// inaccessible page, the room it was given but did not fill keeps its old
-// bytes, and the slots past the pieces written are not touched.
+// room, against a plain model of the pieces. The room a slot was given but
+// did not fill keeps its old bytes, and the slots past the pieces written are
+// not touched. The text lies next to an inaccessible page; the slots are heap
+// blocks of exactly their room, which AddressSanitizer fences to the byte
+// (guard pages for up to 32 slots would cost most of the run).
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "fuzz_input.h"
-#include "guarded_buffer.h"
 #include "placed_buffer.h"
 #include "zorch.h"
 
 namespace {
 
 using zorch::fuzz::FuzzInput;
-using zorch::test::GuardedBuffer;
 using zorch::test::PlacedBuffer;
 
 constexpr size_t kMaxText = 4096;
@@ -67,12 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PlacedBuffer src(text.size(), offset & 63, 64, guard);
     if (!text.empty()) std::memcpy(src.data(), text.data(), text.size());
 
-    std::vector<std::unique_ptr<GuardedBuffer>> buffers;
+    std::vector<std::unique_ptr<uint8_t[]>> buffers;
     std::vector<uint8_t*> dsts;
     for (int32_t room : rooms) {
-        buffers.push_back(std::make_unique<GuardedBuffer>(size_t(room)));
-        std::memset(buffers.back()->data(), kUntouched, size_t(room));
-        dsts.push_back(buffers.back()->data());
+        buffers.push_back(std::make_unique<uint8_t[]>(size_t(room)));
+        std::memset(buffers.back().get(), kUntouched, size_t(room));
+        dsts.push_back(buffers.back().get());
     }
     // One entry past the slots, which must never be read or written.
     std::vector<int32_t> dstLens(rooms);
