@@ -1,5 +1,5 @@
 #!/usr/bin/env node
-// Writes src/regexp/compile/unicode_tables.cpp, the constant Unicode 5.1 tables
+// Writes src/regexp/unicode/unicode_tables.cpp, the constant Unicode 5.1 tables
 // of the regular-expression engine, from the npm package of the Unicode 5.1
 // character data.
 //
@@ -22,7 +22,7 @@ const PACKAGE = '@unicode/unicode-5.1.0';
 const PACKAGE_VERSION = '2.0.7';  // pinned so that a rerun reads the same data
 
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const defaultOut = path.join(repoRoot, 'src/regexp/compile/unicode_tables.cpp');
+const defaultOut = path.join(repoRoot, 'src/regexp/unicode/unicode_tables.cpp');
 
 // Expected shape of the data; the engine's header fixes the first three.
 const EXPECTED_CHAR_RECORDS = 19316;

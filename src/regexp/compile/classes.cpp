@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "compiler.h"
-#include "unicode_tables.h"
+#include "regexp/unicode/unicode_tables.h"
 #include "utf/utf.h"
 
 namespace zorch::regexp {
@@ -145,8 +145,12 @@ struct ClassParser {
             if (posix.items[0].opcode == OpClassEscape) {
                 AddItem(OpClassEscape, negated ? 'W' : 'w', 0, 0);
             } else {
-                for (int32_t m = 0; m < posix.itemCount; ++m)
-                    AddItem(posix.items[m].opcode, posix.items[m].a, posix.items[m].b, negated ? -1 : 0);
+                for (int32_t m = 0; m < posix.itemCount; ++m) {
+                    AddItem(posix.items[m].opcode, posix.items[m].a, posix.items[m].b, negated ? kItemNegated : 0);
+                    // The matcher takes a negated name's items together: the
+                    // character must lie outside all of them.
+                    if (negated) c.program[c.n - 1].p = NegatedPosixMark(m);
+                }
             }
             *i = j + k + 2;
             return StatusOk;

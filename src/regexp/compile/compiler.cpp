@@ -368,8 +368,6 @@ StatusCode SecondPass(Compiler& c) {
     return StatusOk;
 }
 
-bool IsLiteralOp(uint32_t op) { return op == OpByte || op == OpString; }
-
 // Required literal, string pool and literal-prefix kind, then the header.
 void Finish(Compiler& c, RegExpState* state) {
     RegExpInstruction* program = c.program;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "compile.h"
+#include "program.h"
 #include "zorch.h"
 
 namespace zorch::regexp {

@@ -14,11 +14,11 @@ int64_t BodyWidth(const RegExpInstruction* program, int32_t from, int32_t to) {
     int64_t width = 0;
     for (int32_t i = from; i < to; ++i) {
         const RegExpInstruction& ins = program[i];
+        if (IsSingleCharacterAtom(ins.opcode)) {
+            width += 1;
+            continue;
+        }
         switch (ins.opcode) {
-            case OpByte: case OpClassEscape: case OpCodePoint: case OpProperty:
-            case OpCodeRange: case OpCodeRanges: case OpGrapheme:
-                width += 1;
-                break;
             case OpString: width += ins.b; break;
             case OpCharSet:
                 width += 1;
@@ -46,13 +46,14 @@ int64_t FixedLengthOf(const RegExpInstruction* program, int32_t opening, int32_t
     const int32_t end = opening + 1 + count;
     for (int32_t i = opening + 1; i < end;) {
         const RegExpInstruction& ins = program[i];
+        if (IsSingleCharacterAtom(ins.opcode) || ins.opcode == OpAnyByte) {
+            length += 1;
+            width = 1;
+            ++i;
+            if (length > INT32_MAX) return -1;
+            continue;
+        }
         switch (ins.opcode) {
-            case OpByte: case OpClassEscape: case OpCodePoint: case OpProperty:
-            case OpCodeRange: case OpCodeRanges: case OpGrapheme: case OpAnyByte:
-                length += 1;
-                width = 1;
-                ++i;
-                break;
             case OpString:
                 // The matcher steps back by characters, so a literal counts its
                 // UTF-8 characters, not its bytes.
@@ -181,6 +182,14 @@ StatusCode OpenGroup(Compiler& c) {
             const int32_t condition = open + 3;
             const uint8_t b = c.At(condition);
             if (b == '?') {
+                // Only a lookaround can be a condition. Anything else, option
+                // text above all, would be read differently by the first pass,
+                // which passes over the condition's parenthesis.
+                const uint8_t kind = c.At(condition + 1);
+                const uint8_t behind = c.At(condition + 2);
+                const bool lookaround =
+                    kind == '=' || kind == '!' || (kind == '<' && (behind == '=' || behind == '!'));
+                if (!lookaround) return c.Fail(StatusBadRegExpSyntax, open + 2);
                 opening(OpCondGroup, 2);  // the condition group follows as written
                 return StatusOk;
             }

@@ -58,7 +58,7 @@ int32_t SkipClass(Compiler& c, int32_t i, StatusCode* st) {
                 j = k + 2;
                 continue;
             }
-            j += 2;
+            j += p[j + 1] == 'c' ? 3 : 2;  // \cX is one item, as the second pass reads it
             continue;
         }
         ++j;

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "compile.h"
+#include "program.h"
 #include "impl.h"
 
 namespace zorch {

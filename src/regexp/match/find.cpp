@@ -1,23 +1,16 @@
-// The search and replace entries. Their argument tests are in place; the
-// matcher behind them is not built yet, so a call that passes every test
-// reports StatusBadRegExpState: the object cannot be run.
+// The exported search entry: its argument tests, then the search driver.
 #include "impl.h"
+#include "search.h"
 
 namespace zorch {
-
-namespace {
-
-bool IsCompiled(const RegExpState* state) { return state->magic == ZORCH_REGEXP_MAGIC; }
-
-}  // namespace
 
 StatusCode impl::zorsRegExpFind_8u(const uint8_t* src, int32_t len, RegExpState* state, RegExpMatch* matches,
                                    int32_t* numMatches) {
     if (src == nullptr || state == nullptr || matches == nullptr || numMatches == nullptr) return StatusNullPointer;
     if (len < 0) return StatusBadLength;
     if (*numMatches < 1) return StatusBadSize;
-    if (!IsCompiled(state)) return StatusBadRegExpState;
-    return StatusBadRegExpState;  // no matcher yet
+    if (state->magic != ZORCH_REGEXP_MAGIC) return StatusBadRegExpState;
+    return regexp::RunSearch(src, len, state, matches, numMatches, regexp::GlobalRecords::Groups);
 }
 
 StatusCode impl::zorsRegExpReplaceGetSize(const char*, int32_t* size) {
@@ -38,8 +31,8 @@ StatusCode impl::zorsRegExpReplace_8u(const uint8_t* src, int32_t* srcLen, uint8
         return StatusNullPointer;
     if (*srcLen < 1 || *dstLen < 1) return StatusBadSize;
     if (*numMatches < 1) return StatusBadSize;
-    if (!IsCompiled(state)) return StatusBadRegExpState;
-    return StatusBadRegExpState;  // no matcher yet
+    if (state->magic != ZORCH_REGEXP_MAGIC) return StatusBadRegExpState;
+    return StatusBadRegExpState;  // replacement is not built yet
 }
 
 }  // namespace zorch

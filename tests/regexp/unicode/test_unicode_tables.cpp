@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "regexp/compile/unicode_tables.h"
+#include "regexp/unicode/unicode_tables.h"
 
 namespace zorch::regexp {
 namespace {

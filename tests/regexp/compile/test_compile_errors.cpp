@@ -165,7 +165,14 @@ TEST(CompileErrors, Groups) {
         {"(a)(?(1x)a)", StatusBadRegExpSyntax, 7},
         {"(?(x)a)", StatusBadRegExpSyntax, 3},
         {"(a)(?(1)a|b|c)", StatusBadRegExpSyntax, 13},
-        {"(?(?:a)b)", StatusBadRegExpSyntax, 8},
+        // Only a lookaround is a condition; option text there would be read
+        // differently by the two passes.
+        {"(?(?:a)b)", StatusBadRegExpSyntax, 2},
+        {"(?(?x)#)", StatusBadRegExpSyntax, 2},
+        {"(?(?x:#))", StatusBadRegExpSyntax, 2},
+        {"(?(?<a)b)", StatusBadRegExpSyntax, 2},
+        // \cX inside a class is one item in both passes: the ) is a member.
+        {"([\\c])]", StatusBadRegExpSyntax, 7},
         {"(a)(?(1)*b)", StatusBadRegExpSyntax, 10},
         {"(?(?=a)*b)", StatusBadRegExpSyntax, 9},
         {"(?<=a|bc)x", StatusBadRegExpSyntax, 8},

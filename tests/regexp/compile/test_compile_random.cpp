@@ -4,11 +4,11 @@
 // error with an offset inside the pattern.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "guarded_buffer.h"
+#include "program_invariants.h"
 #include "random_bytes.h"
 #include "zorch.h"
 
@@ -38,78 +38,8 @@ void CompileGuarded(const std::string& pattern, const char* options) {
         return;
     }
     ASSERT_EQ(state->magic, ZORCH_REGEXP_MAGIC);
-    const int32_t n = state->instructionCount;
-    ASSERT_GE(n, 0);
-    ASSERT_LE(n, length + 1) << pattern;
-    ASSERT_LT(state->requiredLiteral, n);
-    if (state->requiredLiteral >= 0) {
-        const uint32_t op = state->program[state->requiredLiteral].opcode;
-        ASSERT_TRUE(op == OpByte || op == OpString) << pattern;
-    }
-    std::vector<int32_t> open;  // group numbers of the groups around the walk
-    std::vector<int32_t> groupNumbers;
-    std::vector<int32_t> captureNumbers;
-    const uint8_t* pool = reinterpret_cast<const uint8_t*>(&state->program[n]);
-    const uint8_t* end = object.data() + object.size();
-    for (int32_t i = 0; i < n; ++i) {
-        const RegExpInstruction& ins = state->program[i];
-        ASSERT_GE(ins.opcode, uint32_t(OpByte)) << pattern;
-        ASSERT_LE(ins.opcode, uint32_t(OpGrapheme)) << pattern;
-        if (ins.opcode == OpAltEnd) {
-            // Alternatives carry the number of the group they belong to.
-            ASSERT_EQ(ins.a, open.empty() ? 0 : open.back()) << pattern;
-        }
-        if (ins.opcode == OpGroupEnd) {
-            ASSERT_FALSE(open.empty()) << pattern;
-            open.pop_back();
-        }
-        if (ins.opcode >= OpLookbehind && ins.opcode <= OpOnceGroup) {
-            open.push_back(ins.a);
-            groupNumbers.push_back(ins.a < 0 ? -ins.a : ins.a);
-            if (ins.opcode == OpCaptureGroup) captureNumbers.push_back(ins.c);
-            // Every group body ends in the group's own end marker.
-            const int64_t endIndex = int64_t(i) + ins.b + 1;
-            ASSERT_GE(ins.b, 0) << pattern;
-            ASSERT_LT(endIndex, n) << pattern;
-            ASSERT_EQ(state->program[endIndex].opcode, uint32_t(OpGroupEnd)) << pattern;
-            ASSERT_EQ(state->program[endIndex].a, ins.a) << pattern;
-        }
-        if (ins.opcode == OpCharSet) {
-            ASSERT_GE(ins.b, 1) << pattern;
-            ASSERT_LT(int64_t(i) + ins.b, n) << pattern;
-            for (int32_t k = i + 1; k <= i + ins.b; ++k) {
-                const uint32_t item = state->program[k].opcode;
-                ASSERT_TRUE(item == OpByte || item == OpCodePoint || item == OpByteRange || item == OpClassEscape ||
-                            item == OpProperty || item == OpCodeRange || item == OpCodeRanges)
-                    << pattern;
-            }
-            i += ins.b;
-            continue;
-        }
-        if (ins.opcode == OpString) {
-            const auto* bytes = static_cast<const uint8_t*>(ins.p);
-            ASSERT_GE(bytes, pool);
-            ASSERT_LE(bytes + ins.b, end);
-        }
-    }
-    // Every group has a number of its own below 1000 (a lookaround removed with
-    // its quantifier keeps its number used); capture numbers rise in opening
-    // order and each has its slot.
-    std::sort(groupNumbers.begin(), groupNumbers.end());
-    for (size_t k = 0; k < groupNumbers.size(); ++k) {
-        ASSERT_GE(groupNumbers[k], 1) << pattern;
-        ASSERT_LE(groupNumbers[k], 999) << pattern;
-        if (k > 0) {
-            ASSERT_LT(groupNumbers[k - 1], groupNumbers[k]) << pattern;
-        }
-    }
-    for (size_t k = 0; k < captureNumbers.size(); ++k) {
-        ASSERT_GE(captureNumbers[k], int32_t(k + 1)) << pattern;
-        ASSERT_LT(captureNumbers[k], state->captureSlotCount) << pattern;
-        if (k > 0) {
-            ASSERT_LT(captureNumbers[k - 1], captureNumbers[k]) << pattern;
-        }
-    }
+    const std::string fault = ProgramFault(state, object.size(), pattern.size());
+    ASSERT_TRUE(fault.empty()) << fault << " in the program of \"" << pattern << "\"";
 }
 
 constexpr std::string_view kMetaAlphabet = "()[]{}|*+?.^$\\-:=!<>#,^0123456789abcdpPQExLuIn&CcswDW \n\xC3\xA9";

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "compiled_pattern.h"
-#include "regexp/compile/unicode_tables.h"
+#include "regexp/unicode/unicode_tables.h"
 
 namespace zorch::test {
 namespace {
@@ -211,6 +211,9 @@ TEST(CompileProgram, BracketClasses) {
         {"[\\b]", nullptr, {Byte(8)}},
         {"[\\]\\n\\cA\\101\\0]", nullptr, {Set(0, 5), Item(']'), Item('\n'), Item(1), Item(65), Item(0)}},
         {"[\\8]", nullptr, {Set(0, 2), Item(0), Item('8')}},
+        // \cX is one item: what follows it is a class member, not a group.
+        {"[\\c\\](a)", nullptr, {Byte(0x1C), {OpCaptureGroup, 1, 1, 1}, Byte('a'), {OpGroupEnd, 1}}},
+        {"[\\c](a)]", nullptr, {Set(0, 4), Item(0x1D), Item('('), Item('a'), Item(')')}},
         {"[\\Q]^\\E]", nullptr, {Set(0, 2), Item(']'), Item('^')}},
         {"[\\p{L}\\d]", nullptr, {Set(0, 2), {OpProperty, 0x80, 0, 0}, {OpClassEscape, 'd', kAny, 0}}},
         {"[a-\\p{L}]", nullptr, {Set(0, 3), Item('a'), Item('-'), {OpProperty, 0x80, 0}}},

@@ -1,0 +1,198 @@
+// MatchHere: the entry checks with the two budgets and the two guards, and the
+// dispatch on the opcode. Plain atoms, assertions and option changes are
+// matched here; constructs with a body or a count go to their handlers.
+#include <cstdint>
+
+#include "atoms.h"
+#include "match.h"
+#include "stack_guard.h"
+
+namespace zorch::regexp {
+
+namespace {
+
+// Zero-width assertions at p, with `remaining` bytes to the end of the searched part.
+bool AssertionHolds(int32_t kind, const uint8_t* p, int32_t remaining, const MatchContext& ctx) {
+    const bool atStart = p == ctx.subjectStart;
+    const bool multiline = (ctx.flags & OptionMultiline) != 0;
+    switch (kind) {
+        case AssertSubjectStart: case AssertSearchStart: return atStart;
+        case AssertSubjectEnd: return remaining == 0;
+        case AssertSubjectEndOrNewline: return remaining == 0 || (remaining == 1 && p[0] == '\n');
+        case AssertLineStart: return atStart || (multiline && remaining > 0 && p[-1] == '\n');
+        case AssertLineEnd:
+            if (multiline) return remaining == 0 || p[0] == '\n';
+            return remaining == 0 || (remaining == 1 && p[0] == '\n');
+        case AssertWordBoundary: case AssertNotWordBoundary: {
+            const bool before = !atStart && IsWordByte(p[-1]);
+            const bool at = remaining > 0 && IsWordByte(p[0]);
+            return (before != at) == (kind == AssertWordBoundary);
+        }
+        case AssertLineStartAnchor: return atStart || p[-1] == '\n';
+        default: return false;
+    }
+}
+
+}  // namespace
+
+void AbortSearch(MatchContext& ctx) {
+    ctx.aborted = true;
+    // Far below anything the frames still open could give back.
+    ctx.limitBudget = INT32_MIN / 2;
+}
+
+int32_t MatchHere(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
+    if (ctx.depthBudget < 0) {
+        if (ctx.limitBudget > INT32_MIN / 2) --ctx.limitBudget;  // an overflow costs a unit for good
+        return kDepthExhausted;
+    }
+    if (ctx.limitBudget - 1 < 0) {
+        // Refused for lack of budget: the branch fails, and the search learns
+        // that the limit was met, as after an overflow.
+        if (ctx.limitBudget > INT32_MIN / 2) --ctx.limitBudget;
+        return kFailed;
+    }
+    const int32_t pc = ctx.pc;
+    if (pc == ctx.end) {
+        return ctx.nonEmpty != 0 && pc == ctx.programEnd && ctx.captures[0].length == 0 ? kFailed : kMatched;
+    }
+    if (remaining < 0) return kFailed;
+    const RegExpInstruction& ins = ctx.program[pc];
+    if (ins.opcode < OpByte || ins.opcode > OpGrapheme) return kFailed;
+    if (--ctx.stepBudget < 0 || StackPointer() < ctx.stackCheckAt) {
+        if (ctx.stepBudget < 0 || !StackRoomLeft(ctx)) {
+            AbortSearch(ctx);
+            return kFailed;
+        }
+    }
+
+    --ctx.depthBudget;
+    --ctx.limitBudget;
+    int32_t result = kFailed;
+    int32_t& matched = ctx.captures[0].length;
+    switch (ins.opcode) {
+        case OpByte:
+        case OpAnyByte:
+        case OpClassEscape:
+        case OpCodePoint:
+        case OpProperty:
+        case OpCodeRange:
+        case OpCodeRanges:
+        case OpGrapheme: {
+            if (pc + 1 < ctx.end && IsQuantifierOp(ctx.program[pc + 1].opcode)) {
+                // Repeats of atoms that always consume fail at the end of the subject.
+                if (remaining == 0 && ctx.program[pc + 1].a > 0) break;
+                result = RepeatAtom(text, remaining, ctx);
+                break;
+            }
+            if (remaining == 0) break;
+            const int32_t length = AtomLength(ins, text, remaining, ctx);
+            if (length == kNoMatch) break;
+            matched += length;
+            ctx.pc = pc + 1;
+            result = MatchHere(text + length, remaining - length, ctx);
+            if (result == kDepthExhausted && ins.opcode == OpByte) {
+                // A byte literal passes the overflow on and keeps its unit of the limit.
+                ++ctx.depthBudget;
+                return kDepthExhausted;
+            }
+            if (result != kMatched) {
+                matched -= length;
+                result = kFailed;
+            }
+            break;
+        }
+        case OpString: {
+            if (pc + 1 < ctx.end && IsQuantifierOp(ctx.program[pc + 1].opcode)) {
+                // A quantifier after a string repeats its last character.
+                result = RepeatAtom(text, remaining, ctx);
+                break;
+            }
+            const int32_t length = ins.b;
+            if (remaining < length || remaining == 0) break;
+            const bool ignoreCase = IgnoresCase(ctx);
+            const auto* bytes = static_cast<const uint8_t*>(ins.p);
+            if (!CaptureMatches(text, bytes, length, ignoreCase)) break;
+            matched += length;
+            ctx.pc = pc + 1;
+            result = MatchHere(text + length, remaining - length, ctx);
+            if (result != kMatched) {
+                matched -= length;
+                result = kFailed;
+            }
+            break;
+        }
+        case OpBackref: {
+            if (pc + 1 < ctx.end && IsQuantifierOp(ctx.program[pc + 1].opcode)) {
+                result = RepeatAtom(text, remaining, ctx);
+                break;
+            }
+            const CaptureSlot& slot = ctx.captures[ins.a];
+            const int32_t length = slot.length;
+            if (length < 0 || length > remaining) break;
+            // An empty capture matches anywhere, also at the end of the subject.
+            if (length > 0 && !CaptureMatches(text, slot.start, length, IgnoresCase(ctx))) break;
+            matched += length;
+            ctx.pc = pc + 1;
+            result = MatchHere(text + length, remaining - length, ctx);
+            if (result != kMatched) {
+                matched -= length;
+                result = kFailed;
+            }
+            break;
+        }
+        case OpCharSet: {
+            const int32_t after = pc + ins.b + 1;
+            if (after < ctx.end && IsQuantifierOp(ctx.program[after].opcode) && remaining == 0 &&
+                ctx.program[after].a > 0)
+                break;
+            result = MatchClass(text, remaining, ctx);
+            break;
+        }
+        case OpAssert: {
+            const bool quantified = pc + 1 < ctx.end && IsQuantifierOp(ctx.program[pc + 1].opcode);
+            // An optional assertion is passed over; a repeated one is tested once.
+            if (!(quantified && ctx.program[pc + 1].a == 0) && !AssertionHolds(ins.a, text, remaining, ctx)) break;
+            ctx.pc = quantified ? pc + 2 : pc + 1;
+            result = MatchHere(text, remaining, ctx);
+            break;
+        }
+        case OpAltEnd:
+            if (ins.a == 0) {
+                result = ctx.nonEmpty != 0 && matched == 0 ? kFailed : kMatched;
+            } else if (ins.a < 0) {
+                result = kMatched;  // the end of an alternative of a sub-program's body
+            } else {
+                ctx.pc = ctx.groupStates[ins.a].startPc + ctx.program[ctx.groupStates[ins.a].startPc].b + 1;
+                result = GroupEndStep(text, remaining, ctx, ins.a);
+            }
+            break;
+        case OpGroupEnd:
+            if (ins.a > 0) result = GroupEndStep(text, remaining, ctx, ins.a);
+            break;
+        case OpSetFlags: {
+            const uint32_t old = ctx.flags;
+            ctx.flags = uint32_t(ins.a);
+            ctx.pc = pc + 1;
+            result = MatchHere(text, remaining, ctx);
+            if (result != kMatched) ctx.flags = old;
+            break;
+        }
+        case OpLookbehind: case OpNegLookbehind: case OpLookahead: case OpNegLookahead:
+            result = MatchLookaround(text, remaining, ctx);
+            break;
+        case OpFlagGroup: case OpCondGroup: case OpCaptureGroup: case OpGroup:
+            result = OpenGroupWithAlternatives(text, remaining, ctx);
+            break;
+        case OpOnceGroup:
+            result = MatchOnceGroup(text, remaining, ctx);
+            break;
+        default:  // quantifier records and byte ranges reached as instructions
+            break;
+    }
+    ++ctx.depthBudget;
+    ++ctx.limitBudget;
+    return result;
+}
+
+}  // namespace zorch::regexp

@@ -1,0 +1,227 @@
+// Repeats of one atom: greedy (take as many as allowed, then give back one at
+// a time) and lazy (take as few as needed, then one more at a time), with the
+// peek of the lazy repeats at a literal byte that must follow.
+#include "atoms.h"
+#include "continuation.h"
+#include "match.h"
+
+namespace zorch::regexp {
+
+namespace {
+
+// An atom of the instruction set: byte, any byte, class escape, code point,
+// the Unicode items, grapheme.
+struct ProgramAtom {
+    const RegExpInstruction& ins;
+    const MatchContext& ctx;
+    int32_t Length(const uint8_t* p, int32_t left) const { return AtomLength(ins, p, left, ctx); }
+    // The last atom taken from a run that starts at `start` and ends at `end`.
+    int32_t LastLength(const uint8_t* start, const uint8_t* end) const {
+        switch (ins.opcode) {
+            case OpByte: case OpAnyByte: return 1;
+            case OpGrapheme: {
+                // Graphemes are found only from the front: walk the run again.
+                const uint8_t* at = start;
+                int32_t last = 1;
+                while (at < end) {
+                    last = GraphemeLength(at, int32_t(end - at));
+                    if (last < 1) last = 1;
+                    at += last;
+                }
+                return last;
+            }
+            default: return CharacterLengthBefore(start, end);
+        }
+    }
+};
+
+// The last character of a string followed by a quantifier: its last byte, or
+// the UTF-8 sequence the string ends in, compared as a code point.
+struct StringTail {
+    const uint8_t* bytes;
+    int32_t length;
+    int32_t value;
+    bool ignoreCase;
+    int32_t Length(const uint8_t* p, int32_t left) const {
+        if (length == 1) return ByteMatches(p[0], bytes[0], ignoreCase) ? 1 : kNoMatch;
+        const Character ch = CharacterAt(p, left);
+        return CodePointMatches(ch.value, value, ignoreCase) ? ch.length : kNoMatch;
+    }
+    int32_t LastLength(const uint8_t* start, const uint8_t* end) const {
+        return length == 1 ? 1 : CharacterLengthBefore(start, end);
+    }
+};
+
+// A back-reference to a capture of `length` > 0 bytes.
+struct CapturedText {
+    const uint8_t* bytes;
+    int32_t length;
+    bool ignoreCase;
+    int32_t Length(const uint8_t* p, int32_t left) const {
+        return left >= length && CaptureMatches(p, bytes, length, ignoreCase) ? length : kNoMatch;
+    }
+    int32_t LastLength(const uint8_t*, const uint8_t*) const { return length; }
+};
+
+template <class Atom>
+int32_t Greedy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const Atom& atom, int32_t min,
+               int32_t max, int32_t next) {
+    if (remaining < min) return kFailed;
+    const uint8_t* p = text;
+    int32_t left = remaining;
+    int32_t count = 0;
+    while (count < max && left > 0) {
+        const int32_t length = atom.Length(p, left);
+        if (length == kNoMatch) break;
+        p += length;
+        left -= length;
+        ++count;
+    }
+    if (count < min) return kFailed;
+    int32_t& matched = ctx.captures[0].length;
+    matched += int32_t(p - text);
+    --ctx.depthBudget;
+    int32_t result = kFailed;
+    for (;;) {
+        if (!ContinuationCannotStart(ctx, next, p, left)) {
+            ctx.pc = next;
+            if (MatchHere(p, left, ctx) == kMatched) {
+                result = kMatched;
+                break;
+            }
+            if (ctx.aborted) break;
+        }
+        if (count == min) break;
+        const int32_t length = atom.LastLength(text, p);
+        p -= length;
+        left += length;
+        matched -= length;
+        --count;
+    }
+    ++ctx.depthBudget;
+    if (result != kMatched) matched -= int32_t(p - text);
+    return result;
+}
+
+// The byte the rest of the program must begin with, for the peek of the lazy
+// repeats, or -1 when there is none to look for.
+int32_t PeekByte(const MatchContext& ctx, int32_t next) {
+    if (next >= ctx.end || (ctx.flags & OptionIgnoreCase) != 0) return -1;
+    const RegExpInstruction& ins = ctx.program[next];
+    if (ins.opcode != OpByte) return -1;
+    // An optional byte need not be there.
+    if (next + 1 < ctx.end && IsQuantifierOp(ctx.program[next + 1].opcode) && ctx.program[next + 1].a == 0)
+        return -1;
+    return uint8_t(ins.a);
+}
+
+template <class Atom>
+int32_t Lazy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const Atom& atom, int32_t min, int32_t max,
+             int32_t next, bool peek) {
+    const uint8_t* p = text;
+    int32_t left = remaining;
+    int32_t count = 0;
+    for (; count < min; ++count) {
+        const int32_t length = left > 0 ? atom.Length(p, left) : kNoMatch;
+        if (length == kNoMatch) return kFailed;
+        p += length;
+        left -= length;
+    }
+    if (min > max || min > remaining) return kFailed;
+    int32_t& matched = ctx.captures[0].length;
+    matched += int32_t(p - text);
+    const int32_t peekByte = peek ? PeekByte(ctx, next) : -1;
+    const int32_t most = max < remaining ? max : remaining;
+    --ctx.depthBudget;
+    int32_t result = kFailed;
+    for (;;) {
+        if (peekByte < 0 || (left > 0 && p[0] == peekByte)) {
+            ctx.pc = next;
+            if (MatchHere(p, left, ctx) == kMatched) {
+                result = kMatched;
+                break;
+            }
+            if (ctx.aborted) break;
+        }
+        if (count + 1 > most || left == 0) break;
+        const int32_t length = atom.Length(p, left);
+        if (length == kNoMatch) break;
+        matched += length;
+        p += length;
+        left -= length;
+        ++count;
+    }
+    ++ctx.depthBudget;
+    if (result != kMatched) matched -= int32_t(p - text);
+    return result;
+}
+
+// A back-reference repeated: a capture that did not take part matches nothing,
+// an empty capture matches once and for all (repeating it would only loop in
+// place), a non-empty one as an atom of its length.
+int32_t RepeatBackref(const uint8_t* text, int32_t remaining, MatchContext& ctx, int32_t group, int32_t min,
+                      int32_t max, bool lazy, int32_t next) {
+    const CaptureSlot slot = ctx.captures[group];
+    if (slot.length > 0) {
+        const CapturedText atom{slot.start, slot.length, IgnoresCase(ctx)};
+        return lazy ? Lazy(text, remaining, ctx, atom, min, max, next, true)
+                    : Greedy(text, remaining, ctx, atom, min, max, next);
+    }
+    if (slot.length < 0 && min > 0) return kFailed;
+    if (min > max) return kFailed;
+    --ctx.depthBudget;
+    int32_t result = kFailed;
+    const int32_t peekByte = lazy ? PeekByte(ctx, next) : -1;
+    if (peekByte < 0 || (remaining > 0 && text[0] == peekByte)) {
+        ctx.pc = next;
+        result = MatchHere(text, remaining, ctx) == kMatched ? kMatched : kFailed;
+    }
+    ++ctx.depthBudget;
+    return result;
+}
+
+}  // namespace
+
+int32_t RepeatAtom(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
+    if (ctx.depthBudget < 0) return kDepthExhausted;
+    const int32_t pc = ctx.pc;
+    const RegExpInstruction& ins = ctx.program[pc];
+    const RegExpInstruction& record = ctx.program[pc + 1];
+    const int32_t min = record.a;
+    const int32_t max = record.b;
+    const bool lazy = record.opcode == OpLazyQuant;
+    const int32_t next = pc + 2;
+    switch (ins.opcode) {
+        case OpBackref: return RepeatBackref(text, remaining, ctx, ins.a, min, max, lazy, next);
+        case OpString: {
+            // The string but its last character, then the repeat of that character.
+            const auto* bytes = static_cast<const uint8_t*>(ins.p);
+            const int32_t tail = CharacterLengthBefore(bytes, bytes + ins.b);
+            const int32_t head = ins.b - tail;
+            const bool ignoreCase = IgnoresCase(ctx);
+            if (remaining < head || !CaptureMatches(text, bytes, head, ignoreCase)) return kFailed;
+            int32_t value = bytes[head];
+            if (tail > 1) Utf8Decode(bytes + head, tail, &value);
+            const StringTail atom{bytes + head, tail, value, ignoreCase};
+            int32_t& matched = ctx.captures[0].length;
+            matched += head;
+            const int32_t left = remaining - head;
+            int32_t result;
+            if (left == 0 && min > 0) result = kFailed;
+            else if (lazy) result = Lazy(text + head, left, ctx, atom, min, max, next, tail == 1);
+            else result = Greedy(text + head, left, ctx, atom, min, max, next);
+            if (result != kMatched) matched -= head;
+            return result;
+        }
+        default: {
+            const ProgramAtom atom{ins, ctx};
+            if (lazy) {
+                const bool peek = ins.opcode == OpByte || ins.opcode == OpAnyByte || ins.opcode == OpClassEscape;
+                return Lazy(text, remaining, ctx, atom, min, max, next, peek);
+            }
+            return Greedy(text, remaining, ctx, atom, min, max, next);
+        }
+    }
+}
+
+}  // namespace zorch::regexp

@@ -1,0 +1,326 @@
+// The search driver: literal prefilters that narrow the subject with the
+// vector search kernels, the anchor mode, SearchFrom (the interpreter at
+// successive start positions, once per top-level alternative), and the single
+// and global searches with their match records.
+#include "search.h"
+
+#include "atoms.h"
+#include "match.h"
+#include "search/search.h"
+
+namespace zorch::regexp {
+
+namespace {
+
+enum AnchorMode : int32_t {
+    AnchorNone = 0,       // every position
+    AnchorLineStart = 1,  // the first position and the positions after line feeds
+    AnchorStart = 2,      // the first position only
+};
+
+inline uint8_t UpperAscii(uint8_t b) { return uint8_t(b - 'a') < 26 ? uint8_t(b - 0x20) : b; }
+
+struct Literal {
+    const uint8_t* bytes;
+    int32_t length;
+    bool ignoreCase;
+};
+
+// The literal of an OpByte or OpString instruction.
+Literal LiteralOf(const RegExpInstruction& ins, bool ignoreCase) {
+    if (ins.opcode == OpByte) return {reinterpret_cast<const uint8_t*>(&ins.a), 1, ignoreCase};  // its low byte
+    return {static_cast<const uint8_t*>(ins.p), ins.b, ignoreCase};
+}
+
+bool EqualsIgnoringCase(const uint8_t* text, const Literal& literal) {
+    for (int32_t k = 0; k < literal.length; ++k)
+        if (UpperAscii(text[k]) != UpperAscii(literal.bytes[k])) return false;
+    return true;
+}
+
+// First / last start of the literal in text[0..length), or -1.
+int32_t FindFirst(const uint8_t* text, int32_t length, const Literal& literal) {
+    if (literal.length > length) return -1;
+    if (literal.ignoreCase) {
+        for (int32_t i = 0; i + literal.length <= length; ++i)
+            if (EqualsIgnoringCase(text + i, literal)) return i;
+        return -1;
+    }
+    if (literal.length == 1) return search::FindByteForward(text, length, literal.bytes[0]);
+    return search::FindSubstringForward(text, length, literal.bytes, literal.length);
+}
+
+int32_t FindLast(const uint8_t* text, int32_t length, const Literal& literal) {
+    if (literal.length > length) return -1;
+    if (literal.ignoreCase) {
+        for (int32_t i = length - literal.length; i >= 0; --i)
+            if (EqualsIgnoringCase(text + i, literal)) return i;
+        return -1;
+    }
+    if (literal.length == 1) return search::FindByteBackward(text, length, literal.bytes[0]);
+    return search::FindSubstringBackward(text, length, literal.bytes, literal.length);
+}
+
+// Every match ends with the required literal, so nothing after its last
+// occurrence need be searched. A quantifier after a string repeats only the
+// string's last character, which is then what every match ends with. A
+// lookahead may look past the end of a match: then only a missing literal cuts.
+int32_t RequiredLiteralCut(const RegExpState* state, const uint8_t* src, int32_t len) {
+    const int32_t index = state->requiredLiteral;
+    if (index < 0) return len;
+    const RegExpInstruction* program = state->program;
+    const RegExpInstruction& ins = program[index];
+    Literal literal = LiteralOf(ins, (ins.c & OptionIgnoreCase) != 0);
+    if (ins.opcode == OpString && index + 1 < state->instructionCount && IsQuantifierOp(program[index + 1].opcode)) {
+        const int32_t tail = CharacterLengthBefore(literal.bytes, literal.bytes + literal.length);
+        literal.bytes += literal.length - tail;
+        literal.length = tail;
+    }
+    const int32_t last = FindLast(src, len, literal);
+    if (last < 0) return 0;
+    for (int32_t i = 0; i < state->instructionCount; i = NextInstruction(program, i))
+        if (program[i].opcode == OpLookahead || program[i].opcode == OpNegLookahead) return len;
+    return last + literal.length;
+}
+
+struct Anchoring {
+    int32_t mode;
+    int32_t firstSeparator;
+};
+
+Anchoring AnchoringOf(const RegExpState* state) {
+    const int32_t n = state->instructionCount;
+    const RegExpInstruction* program = state->program;
+    if (n == 0 || program[0].opcode != OpAssert) return {AnchorNone, 0};
+    for (int32_t i = 0; i < n; i = NextInstruction(program, i))
+        if (program[i].opcode == OpAltEnd && program[i].a == 0) return {AnchorNone, i};
+    int32_t mode = AnchorNone;
+    switch (program[0].a) {
+        case AssertSubjectStart: case AssertSearchStart: mode = AnchorStart; break;
+        case AssertLineStart: mode = (state->options & OptionMultiline) ? AnchorLineStart : AnchorStart; break;
+        // Holds only at the start and after line feeds: no other position can match.
+        case AssertLineStartAnchor: mode = AnchorLineStart; break;
+        default: break;
+    }
+    // An optional assertion anchors nothing.
+    if (n > 1 && IsQuantifierOp(program[1].opcode) && program[1].a == 0) mode = AnchorNone;
+    return {mode, n};
+}
+
+void ResetGroups(MatchContext& ctx) {
+    for (int32_t k = 1; k < ctx.groupCount; ++k) ctx.captures[k] = {nullptr, -1};
+}
+
+int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, int32_t anchorMode,
+                   int32_t firstSeparator, uint32_t options) {
+    if (ctx.depthBudget < 0) return kDepthExhausted;
+    --ctx.depthBudget;
+    const uint8_t* p = text;
+    int32_t left = length;
+    int32_t result = kFailed;
+    for (;;) {
+        ctx.loopReentry = 0;
+        ctx.flags = options;
+        ResetGroups(ctx);
+        int32_t alternative = 0;
+        for (;;) {
+            ctx.captures[0] = {p, 0};
+            ctx.pc = alternative;
+            result = MatchHere(p, left, ctx);
+            if (result != kFailed || ctx.aborted) break;
+            int32_t from = ctx.pc > firstSeparator ? ctx.pc : firstSeparator;
+            if (from < alternative) from = alternative;
+            int32_t separator = -1;
+            for (int32_t i = from; i < ctx.programEnd; i = NextInstruction(ctx.program, i)) {
+                if (ctx.program[i].opcode == OpAltEnd && ctx.program[i].a == 0) {
+                    separator = i;
+                    break;
+                }
+            }
+            if (separator < 0) break;
+            ctx.flags = uint32_t(ctx.program[separator].b);
+            alternative = separator + 1;
+        }
+        if (result != kFailed || ctx.aborted) break;
+        // The position at the end of the searched part was the last to try.
+        if (left == 0 || anchorMode == AnchorStart) break;
+        if (anchorMode == AnchorLineStart) {
+            // A line feed is never part of a longer character: the next start
+            // is right after the next one.
+            const int32_t lineFeed = search::FindByteForward(p, left, '\n');
+            if (lineFeed < 0) break;
+            p += lineFeed + 1;
+            left -= lineFeed + 1;
+        } else {
+            const int32_t step = ctx.format == RegExpFormatUtf8 ? Utf8Length(p, left) : 1;
+            p += step;
+            left -= step;
+        }
+    }
+    ++ctx.depthBudget;
+    return result;
+}
+
+void InitContext(MatchContext& ctx, RegExpState* state, const uint8_t* src, int32_t len) {
+    ctx.pc = 0;
+    ctx.end = state->instructionCount;
+    ctx.loopReentry = 0;
+    ctx.flags = uint32_t(state->options);
+    ctx.nonEmpty = 0;
+    ctx.groupCount = state->captureSlotCount;
+    ctx.limitBudget = state->matchLimit;
+    ctx.format = state->format;
+    ctx.subjectStart = src;
+    ctx.program = state->program;
+    ctx.captures = state->captures;
+    ctx.groupStates = state->groupStates;
+    ctx.depthBudget = state->matchLimit / 4;
+    ctx.programEnd = state->instructionCount;
+    ctx.aborted = false;
+    // Far more interpreter steps than any ordinary search takes; a search that
+    // needs more is backtracking without end.
+    ctx.stepBudget = 1000 * int64_t(state->matchLimit) + 100 * int64_t(len);
+    StartStackGuard(ctx);
+}
+
+// A pattern that begins with a literal: the search may skip ahead to the
+// literal, unless that could land where the driver never starts. In UTF-8
+// format a start lies at a character boundary, so a literal whose first byte
+// can lie inside a character is not skipped to.
+bool PrefixSkipAllowed(const RegExpState* state) {
+    if (state->literalPrefixKind != LiteralPrefixMandatory) return false;
+    const RegExpInstruction& first = state->program[0];
+    const uint8_t lead = first.opcode == OpByte ? uint8_t(first.a) : static_cast<const uint8_t*>(first.p)[0];
+    return state->format != RegExpFormatUtf8 || (lead & 0xC0) != 0x80;
+}
+
+void CopyRecords(const MatchContext& ctx, int32_t firstSlot, int32_t count, RegExpMatch* into) {
+    for (int32_t k = 0; k < count; ++k) {
+        const CaptureSlot& slot = ctx.captures[firstSlot + k];
+        into[k] = {slot.start, slot.length};
+    }
+}
+
+}  // namespace
+
+StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExpMatch* matches, int32_t* numMatches,
+                     GlobalRecords records) {
+    const int32_t slots = state->captureSlotCount;
+    const uint32_t options = uint32_t(state->options);
+    const bool ignoreCase = (options & OptionIgnoreCase) != 0;
+    const bool global = (options & OptionGlobal) != 0;
+    const uint8_t* text = src;
+    int32_t length = RequiredLiteralCut(state, src, len);
+
+    if (state->literalPrefixKind == LiteralPrefixAlternation && !global) {
+        // literal | literal | ...: the earliest occurrence, the first literal on a tie.
+        int32_t best = -1;
+        int32_t bestLength = 0;
+        const int32_t n = state->instructionCount;
+        for (int32_t i = 0; i < (n < 3 ? 1 : n); i += 2) {
+            if (!IsLiteralOp(state->program[i].opcode)) continue;
+            const Literal literal = LiteralOf(state->program[i], ignoreCase);
+            // Only an occurrence that starts no later than the best so far can win.
+            const int32_t within = best < 0 || best + literal.length > length ? length : best + literal.length;
+            const int32_t at = FindFirst(text, within, literal);
+            if (at >= 0 && (best < 0 || at < best)) {
+                best = at;
+                bestLength = literal.length;
+            }
+        }
+        if (best < 0) {
+            *numMatches = 0;
+        } else {
+            *numMatches = 1;
+            matches[0] = {text + best, bestLength};
+        }
+        return StatusOk;
+    }
+    const bool prefixSkip = PrefixSkipAllowed(state);
+    const Literal prefix = state->literalPrefixKind == LiteralPrefixMandatory
+                               ? LiteralOf(state->program[0], ignoreCase)
+                               : Literal{nullptr, 0, false};
+    if (prefixSkip) {
+        const int32_t at = FindFirst(text, length, prefix);
+        if (at >= 0) {
+            text += at;
+            length -= at;
+        }
+    }
+    const Anchoring anchoring = AnchoringOf(state);
+    MatchContext ctx;
+    InitContext(ctx, state, src, len);
+
+    if (!global) {
+        if (*numMatches > slots) *numMatches = slots;
+        const int32_t result = SearchFrom(text, length, ctx, anchoring.mode, anchoring.firstSeparator, options);
+        if (result == kDepthExhausted || ctx.aborted) {
+            *numMatches = 0;
+            return StatusMatchLimitExceeded;
+        }
+        if (result == kFailed) {
+            if (ctx.limitBudget < 0) return StatusMatchLimitExceeded;
+            *numMatches = 0;
+            return StatusOk;
+        }
+        CopyRecords(ctx, 0, *numMatches, matches);
+        return *numMatches < slots ? StatusGroupsTruncated : StatusOk;
+    }
+
+    // Global: the records of every match, packed one match after the other.
+    const int32_t capacity = *numMatches;
+    const int32_t firstRecord = records == GlobalRecords::AllSlots || slots == 1 ? 0 : 1;
+    const int32_t perMatch = slots - firstRecord;
+    const uint8_t* const searchEnd = text + length;
+    int32_t filled = 0;
+    auto record = [&]() {
+        const int32_t count = perMatch < capacity - filled ? perMatch : capacity - filled;
+        CopyRecords(ctx, firstRecord, count, matches + filled);
+        filled += count;
+    };
+    const uint8_t* at = text;
+    int32_t left = length;
+    while (filled < capacity && left >= 0) {
+        if (prefixSkip && at != text) {
+            // A match begins with the literal: no position before it can match.
+            const int32_t skip = FindFirst(at, left, prefix);
+            if (skip < 0) break;
+            at += skip;
+            left -= skip;
+        }
+        const int32_t result = SearchFrom(at, left, ctx, anchoring.mode, anchoring.firstSeparator, options);
+        if (result == kDepthExhausted || ctx.aborted) return StatusMatchLimitExceeded;
+        if (result == kFailed) {
+            if (ctx.limitBudget < 0) return StatusMatchLimitExceeded;
+            break;
+        }
+        record();
+        if (ctx.limitBudget < 0) return StatusMatchLimitExceeded;
+        const uint8_t* start = ctx.captures[0].start;
+        int32_t taken = ctx.captures[0].length;
+        const int32_t rest = int32_t(searchEnd - start);
+        if (taken == 0 && filled < capacity && rest >= 1) {
+            // An empty match: a longer one may start at the same place. Look for
+            // a non-empty match there alone, over the true rest of the subject.
+            ctx.nonEmpty = 1;
+            const int32_t retry = SearchFrom(start, rest, ctx, AnchorStart, anchoring.firstSeparator, options);
+            ctx.nonEmpty = 0;
+            if (retry == kDepthExhausted || ctx.aborted) return StatusMatchLimitExceeded;
+            if (retry == kMatched) {
+                record();
+                taken = ctx.captures[0].length;
+            }
+            if (ctx.limitBudget < 0) return StatusMatchLimitExceeded;
+        }
+        if (taken == 0) {
+            // One character further, never into the middle of one.
+            taken = ctx.format == RegExpFormatUtf8 && rest > 0 ? Utf8Length(start, rest) : 1;
+        }
+        at = start + taken;
+        left = rest - taken;
+    }
+    *numMatches = filled;
+    return filled > 0 && filled < perMatch ? StatusGroupsTruncated : StatusOk;
+}
+
+}  // namespace zorch::regexp

@@ -1,0 +1,158 @@
+// Matches and captures of single searches, in byte and UTF-8 format, on
+// subjects that touch an inaccessible page at either end.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "regexp_search.h"
+
+namespace zorch::test {
+namespace {
+
+struct MatchCase {
+    const char* pattern;
+    const char* options;
+    std::string subject;
+    const char* expected;  // the records, "" for no match
+    int32_t format = RegExpFormatUtf8;
+};
+
+void CheckCases(const std::vector<MatchCase>& cases) {
+    for (const MatchCase& t : cases) {
+        CompiledRegExp re(t.pattern, t.options);
+        ASSERT_EQ(re.status(), StatusOk) << t.pattern;
+        ASSERT_EQ(zorsRegExpSetFormat(t.format, re.state()), StatusOk);
+        for (auto guard : {GuardedBuffer::Guard::AtEnd, GuardedBuffer::Guard::AtStart}) {
+            const SearchOutcome out = Search(re.state(), t.subject, 16, guard);
+            EXPECT_GE(out.status, 0) << t.pattern << " on \"" << t.subject << "\"";
+            EXPECT_EQ(out.records, t.expected) << t.pattern << " on \"" << t.subject << "\" format " << t.format;
+        }
+    }
+}
+
+TEST(Match, AtomsAndRepeats) {
+    CheckCases({
+        {"abc", nullptr, "xxabcx", "{2,3}"},
+        {"a.c", nullptr, "a\nc abc", "{4,3}"},
+        {"a.c", "s", "a\nc", "{0,3}"},
+        {"\\d+", nullptr, "ab 123 4", "{3,3}"},
+        {"\\d{2,3}", nullptr, "1 12345", "{2,3}"},
+        {"\\w+?x", nullptr, "abx", "{0,3}"},
+        {"a*?b", nullptr, "aaab", "{0,4}"},
+        {"a{2}", nullptr, "a aa", "{2,2}"},
+        {"a??b", nullptr, "ab", "{0,2}"},
+        {"\\s", nullptr, "a\x0b\tb", "{2,1}"},  // not the vertical tab
+        {"\\C\\C", nullptr, "\xC3\xA9", "{0,2}"},
+        {"[^a]+", nullptr, "aab\xC3\xA9" "a", "{2,3}"},
+        {"colou?r", nullptr, "color colour", "{0,5}"},
+        {"", nullptr, "abc", "{0,0}"},
+        {"x*", nullptr, "", "{0,0}"},
+        {"[a-c]+", "i", "xABCa", "{1,4}"},
+        {"K", "i", "k", "{0,1}"},
+        {"\\[", "i", "{[", "{1,1}"},  // [ and { differ in bit 5 only, but are no letters
+        {"ab", "i", "xAB", "{1,2}"},
+        {"<.*?/?>", nullptr, "<br>", "{0,4}"},  // the lazy peek does not insist on an optional /
+        {"\\Qab\\E*", nullptr, "abbb", "{0,4}"},  // a quantifier after a string repeats its last character
+        {"\\Qab\\E{2}", nullptr, "xabb", "{1,3}"},
+        {"\\Qa\xC3\xA9\\E+", nullptr, "a\xC3\xA9\xC3\xA9", "{0,5}"},
+        {"ab *c", "x", "abbbc", "{0,5}"},
+        {"(?:ab){1,2}?c", nullptr, "abababc", "{2,5}"},
+    });
+}
+
+TEST(Match, ClassesAndProperties) {
+    CheckCases({
+        {"[[:^alpha:]]", nullptr, "aZ1", "{2,1}"},
+        {"[[:^space:]]+", nullptr, " \tab ", "{2,2}"},
+        {"[[:^alpha:][:^digit:]]", nullptr, "a", "{0,1}"},  // two negated names still combine as two
+        {"[[:^digit:]x]", nullptr, "12a", "{2,1}"},
+        {"[\\P{InBasicLatin}]", nullptr, "a\xC3\xA9", "{1,2}"},
+        {"\\P{InBasicLatin}", nullptr, "a\xC3\xA9", "{1,2}"},
+        {"[\xC3\xA9]", nullptr, "e\xC3\xA9", "{1,2}"},
+        {"[\xC3\xA9]", nullptr, "e\xC3\xA9", "{1,2}", RegExpFormatBytes},
+        {"\\p{Lu}+", nullptr, "ab\xC3\x89" "Cd", "{2,3}"},
+        {"\\p{Greek}", nullptr, "a\xCE\xB1", "{1,2}"},
+        {"\\P{Cn}", nullptr, "\xF0\x9F\x98\x80" "a", "{4,1}"},  // U+1F600 is unassigned in Unicode 5.1
+        {"\\p{Cn}", nullptr, "a\xF0\x9F\x98\x80", "{1,4}"},
+        {"\\P{L}", nullptr, "a\xF0\x9F\x98\x80", "{1,4}"},
+        {"\\p{L&}", nullptr, "1\xC7\x85", "{1,2}"},  // a title-case letter
+        {"\\p{Lo}", nullptr, "a\xE4\xB8\x80", "{1,3}"},  // in the CJK range
+        {"(?i)[a-z\xC3\x80-\xC3\xBF]+", nullptr, "Stra\xC3\x9F" "e", "{0,7}"},
+        {"(?i)\\x{100}", nullptr, "\xC4\x81", "{0,2}"},
+        {"\\X", nullptr, "e\xCC\x81x", "{0,3}"},
+        {"\\w", nullptr, "\xC3\xA9z", "{2,1}"},
+        {"\\W", nullptr, "\xC3\xA9z", "{0,2}", RegExpFormatBytes},
+        {"\\w+\\b", nullptr, "abc def", "{0,3}"},
+        {"[.]", nullptr, "a.", "{1,1}"},
+    });
+}
+
+TEST(Match, Assertions) {
+    CheckCases({
+        {"^a", nullptr, "ba", ""},
+        {"^a", "m", "b\na", "{2,1}"},
+        {"^$", "m", "a\n", ""},  // no line start after a line feed that ends the subject
+        {"a$", nullptr, "a\n", "{0,1}"},
+        {"a$", nullptr, "a\nb", ""},
+        {"a$", "m", "a\nb", "{0,1}"},
+        {"a\\Z", nullptr, "a\n", "{0,1}"},
+        {"a\\z", nullptr, "a\n", ""},
+        {"\\bb", nullptr, "ab b", "{3,1}"},
+        {"\\Bb", nullptr, "ab b", "{1,1}"},
+        {"\\Aa", "m", "b\na", ""},
+        {"^?a", "m", "ba", "{1,1}"},  // an optional line start anchors nothing
+        {"x\\b+", nullptr, "x", "{0,1}"},
+        {".*b", nullptr, "aa\nab", "{3,2}"},
+        {"a(?=bc)b", nullptr, "abc", "{0,2}"},  // the required-literal cut leaves the lookahead its text
+        {"a(?!bc)b", nullptr, "abc", ""},
+        {"(?<=\xC3\xA9)x", nullptr, "\xC3\xA9x", "{2,1}"},
+        {"(?<!a)b", nullptr, "ab b", "{3,1}"},
+        {"(?<=ab)c", nullptr, "bc", ""},
+    });
+}
+
+TEST(Match, GroupsAndCaptures) {
+    CheckCases({
+        {"a(b|cd)*e", nullptr, "xabcdbe", "{1,6}{5,1}"},
+        {"(\\d)+\\d", nullptr, "123", "{0,3}{1,1}"},
+        {"(a|b)*b", nullptr, "ab", "{0,2}{0,1}"},
+        {"^((a|b)+)*ax", nullptr, "aax", "{0,3}{0,1}{0,1}"},
+        {"(a)|b", nullptr, "b", "{0,1}{-1,-1}"},
+        {"(a*)*b", nullptr, "aab", "{0,3}{2,0}"},
+        {"(a+|b)+", nullptr, "aab", "{0,3}{2,1}"},
+        {"(?:(a)|(b))+", nullptr, "ab", "{0,2}{0,1}{1,1}"},
+        {"(?i:a)B", nullptr, "AB aB", "{0,2}"},
+        {"a(?i)b|c", nullptr, "aB", "{0,2}"},
+        {"(a)(?(1)b|c)", nullptr, "ab", "{0,2}{0,1}"},
+        {"(a)?(?(1)b|c)", nullptr, "c", "{0,1}{-1,-1}"},
+        {"(?(?=a)ab|cd)", nullptr, "cd ab", "{0,2}"},
+        {"(?>a+)b", nullptr, "aab", "{0,3}"},
+        {"(?>a|ab)c", nullptr, "abc", ""},  // the once-group keeps its first match
+        {"(?=(a))x|\\w", nullptr, "ab", "{0,1}{-1,-1}"},  // a failed lookahead leaves no capture behind
+        {"(?>(a))x|\\w", nullptr, "ab", "{0,1}{-1,-1}"},
+        {"(a)\\1", "i", "aA", "{0,2}{0,1}"},
+        {"([\"']?)\\w+\\1", nullptr, "abc", "{0,3}{0,0}"},  // an empty capture matches at the end too
+        {"(a*)b\\1", nullptr, "b", "{0,1}{0,0}"},
+        {"x(?>y?)+", nullptr, "x", "{0,1}"},
+        {"(a?)\\1*b", nullptr, "c", ""},
+        {"(a)?\\1", nullptr, "b", ""},
+        {"(a|ab)(c|bcd)(d*)", nullptr, "abcd", "{0,4}{0,1}{1,3}{4,0}"},
+        {"(?:a|(b))*c", nullptr, "bac", "{0,3}{0,1}"},
+    });
+}
+
+TEST(Match, BytesAgainstUtf8) {
+    // In byte format a start position may fall inside a character; in UTF-8 it never does.
+    CheckCases({
+        {"\\xA9", nullptr, "\xC3\xA9", "{1,1}", RegExpFormatBytes},
+        {"\\xA9", nullptr, "\xC3\xA9", ""},
+        {"\\xA9+", nullptr, "\xC3\xA9\xA9", "{1,2}", RegExpFormatBytes},
+        {"\\xA9+", nullptr, "\xC3\xA9\xA9", "{2,1}"},
+        {"\\W+", nullptr, "\xC3\xA9\xC3\xA9!", "{0,5}"},
+        {"\\W", nullptr, "\xA9", "{0,1}"},
+    });
+}
+
+}  // namespace
+}  // namespace zorch::test
