@@ -1,14 +1,16 @@
 // The compiler on arbitrary pattern and option bytes. The pattern ends at an
 // inaccessible page and is compiled into an object of exactly the reported
 // size that ends at one too. A failure must be a compile status with an offset
-// inside the pattern; a success must leave a program that keeps every rule of
-// program_invariants.h, and compiling it again into memory full of other noise
+// inside the pattern. A success must leave a program that keeps the rules of
+// program_invariants.h (shared with the compiler's randomized test) and of
+// program_details.h, and compiling it again into memory full of other noise
 // must give the same program, so no undefined operand steers the compiler.
 #include <cstring>
 #include <string>
 
 #include "fuzz_input.h"
 #include "guarded_buffer.h"
+#include "program_details.h"
 #include "program_invariants.h"
 #include "zorch.h"
 
@@ -98,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ZORCH_FUZZ_CHECK(state->magic != ZORCH_REGEXP_MAGIC);
         return 0;
     }
-    const std::string fault = zorch::fuzz::ProgramFault(state, object.size(), pattern, bits);
+    std::string fault = zorch::test::ProgramFault(state, object.size(), size_t(length));
+    if (fault.empty()) fault = zorch::fuzz::DetailFault(state, pattern, bits);
     if (!fault.empty()) {
         std::fprintf(stderr, "pattern \"%s\": %s\n", pattern, fault.c_str());
         ZORCH_FUZZ_CHECK(fault.empty());
