@@ -71,12 +71,21 @@ StatusCode ReadQuantifier(Compiler& c, int32_t at, Quantifier* q) {
     return StatusOk;
 }
 
-bool QuantifierAtIsLazy(Compiler& c, int32_t at) {
+// Can a count of the escape (the record) and the quantifier at `at` become one
+// count without changing what matches first: when either is a fixed count,
+// when both are greedy or both lazy, and when a lazy range is followed by an
+// unbounded greedy one (together they take as many as they can). A greedy
+// range followed by a lazy one, or a lazy one by a bounded greedy one, would
+// try the counts in another order: those stay apart.
+bool MergesWith(Compiler& c, const RegExpInstruction& record, int32_t at) {
     Quantifier q;
     const int32_t saved = c.errorOffset;
-    const bool lazy = ReadQuantifier(c, at, &q) == StatusOk && q.lazy;
+    const bool read = ReadQuantifier(c, at, &q) == StatusOk;
     c.errorOffset = saved;
-    return lazy;
+    if (!read || record.a == record.b || q.min == q.max) return true;
+    const bool recordLazy = record.opcode == OpLazyQuant;
+    if (q.lazy == recordLazy) return true;
+    return recordLazy && q.max == kUnbounded;
 }
 
 // A class escape is standalone unless it is the last item of a bracket class.
@@ -102,10 +111,9 @@ void EmitClassEscape(Compiler& c, int32_t letter) {
             record.b = AddBounded(record.b, 1);
             return;
         }
-        // A greedy range followed by a lazy repeat of the same escape is no
-        // single quantifier: the escape is emitted again with its own.
-        const bool greedyRange = record.opcode == OpGreedyQuant && record.a != record.b;
-        if (!(greedyRange && QuantifierAtIsLazy(c, next))) {
+        // A greedy range and a lazy one of the same escape are no single
+        // quantifier: the escape is emitted again with its own.
+        if (MergesWith(c, record, next)) {
             c.mergePending = true;
             return;
         }
@@ -169,7 +177,8 @@ StatusCode ApplyQuantifier(Compiler& c) {
         if (!merge) return c.Fail(StatusBadQuantifier, at);
         bool lazy;
         if (last.a == last.b) lazy = q.lazy;  // a fixed count: the new quantifier decides
-        else lazy = last.opcode == OpLazyQuant && q.lazy;
+        else if (q.min == q.max) lazy = last.opcode == OpLazyQuant;  // and the other way round
+        else lazy = q.lazy;  // both lazy or both greedy
         last.opcode = lazy ? OpLazyQuant : OpGreedyQuant;
         last.a = AddBounded(last.a, q.min);
         last.b = AddBounded(last.b, q.max);

@@ -28,7 +28,9 @@ bool AssertionHolds(int32_t kind, const uint8_t* p, int32_t remaining, const Mat
             const bool at = remaining > 0 && IsWordByte(p[0]);
             return (before != at) == (kind == AssertWordBoundary);
         }
-        case AssertLineStartAnchor: return atStart || p[-1] == '\n';
+        // A leading .* that could match from here would have matched from the
+        // start of the line, or of the search when it began within a line.
+        case AssertLineStartAnchor: return atStart || p == ctx.searchStart || p[-1] == '\n';
         default: return false;
     }
 }

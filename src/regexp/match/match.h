@@ -38,6 +38,7 @@ struct MatchContext {
     // the match limit reported as exceeded): the machine stack coming close to
     // its end, and a budget of interpreter steps that grows with the subject.
     int32_t programEnd;         // instructionCount: where nonEmpty applies
+    const uint8_t* searchStart; // where the current search began (a global search starts many)
     bool aborted;
     int64_t stepBudget;
     const char* stackCheckAt;   // a frame below this address asks how much stack is left

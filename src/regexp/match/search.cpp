@@ -64,7 +64,8 @@ int32_t FindLast(const uint8_t* text, int32_t length, const Literal& literal) {
 // Every match ends with the required literal, so nothing after its last
 // occurrence need be searched. A quantifier after a string repeats only the
 // string's last character, which is then what every match ends with. A
-// lookahead may look past the end of a match: then only a missing literal cuts.
+// lookahead may look past the end of a match, and a once-group keeps a first
+// match that may run past it: then only a missing literal cuts.
 int32_t RequiredLiteralCut(const RegExpState* state, const uint8_t* src, int32_t len) {
     const int32_t index = state->requiredLiteral;
     if (index < 0) return len;
@@ -79,7 +80,9 @@ int32_t RequiredLiteralCut(const RegExpState* state, const uint8_t* src, int32_t
     const int32_t last = FindLast(src, len, literal);
     if (last < 0) return 0;
     for (int32_t i = 0; i < state->instructionCount; i = NextInstruction(program, i))
-        if (program[i].opcode == OpLookahead || program[i].opcode == OpNegLookahead) return len;
+        if (program[i].opcode == OpLookahead || program[i].opcode == OpNegLookahead ||
+            program[i].opcode == OpOnceGroup)
+            return len;
     return last + literal.length;
 }
 
@@ -115,6 +118,7 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, int32
                    int32_t firstSeparator, uint32_t options) {
     if (ctx.depthBudget < 0) return kDepthExhausted;
     --ctx.depthBudget;
+    ctx.searchStart = text;
     const uint8_t* p = text;
     int32_t left = length;
     int32_t result = kFailed;

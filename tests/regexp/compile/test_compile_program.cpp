@@ -135,6 +135,9 @@ TEST(CompileProgram, DotsAndClassEscapesMerge) {
         {"\\d+\\d*?", nullptr, {Esc('d'), Greedy(1, U), Esc('d'), Lazy(0, U)}},
         {"\\d+?\\d*?", nullptr, {Esc('d'), Lazy(1, U)}},
         {"\\d+?\\d", nullptr, {Esc('d'), Lazy(2, U)}},
+        // Nor are a lazy range and a greedy one; a fixed count keeps the range's laziness.
+        {"\\d{0,2}?\\d{1,3}", nullptr, {Esc('d'), Lazy(0, 2), Esc('d'), Greedy(1, 3)}},
+        {"\\d{2,}?\\d{2}", nullptr, {Esc('d'), Lazy(4, U)}},
         {"\\d+?\\d+", nullptr, {Esc('d'), Greedy(2, U)}},
         {"\\d{65535}\\d{65535}", nullptr, {Esc('d'), Greedy(131070, 131070)}},
         {"\\d*\\d*\\d*", nullptr, {Esc('d'), Greedy(0, U)}},

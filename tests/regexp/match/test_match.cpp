@@ -129,6 +129,7 @@ TEST(Match, GroupsAndCaptures) {
         {"(?(?=a)ab|cd)", nullptr, "cd ab", "{0,2}"},
         {"(?>a+)b", nullptr, "aab", "{0,3}"},
         {"(?>a|ab)c", nullptr, "abc", ""},  // the once-group keeps its first match
+        {"(?>bc|)b", nullptr, "bc", ""},     // also when it runs past the last b
         {"(?=(a))x|\\w", nullptr, "ab", "{0,1}{-1,-1}"},  // a failed lookahead leaves no capture behind
         {"(?>(a))x|\\w", nullptr, "ab", "{0,1}{-1,-1}"},
         {"(a)\\1", "i", "aA", "{0,2}{0,1}"},

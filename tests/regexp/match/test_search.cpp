@@ -1,0 +1,185 @@
+// The search driver: global searches and their empty matches, the record
+// counts and statuses, the argument tests, the match limit and the stack guard.
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "regexp_search.h"
+
+namespace zorch::test {
+namespace {
+
+struct SearchCase {
+    const char* pattern;
+    const char* options;
+    std::string subject;
+    int32_t capacity;
+    StatusCode status;
+    int32_t count;
+    const char* records;
+    int32_t format = RegExpFormatUtf8;
+};
+
+void CheckSearches(const std::vector<SearchCase>& cases) {
+    for (const SearchCase& t : cases) {
+        CompiledRegExp re(t.pattern, t.options);
+        ASSERT_EQ(re.status(), StatusOk) << t.pattern;
+        zorsRegExpSetFormat(t.format, re.state());
+        const SearchOutcome out = Search(re.state(), t.subject, t.capacity);
+        const std::string what = std::string(t.pattern) + " on \"" + t.subject + "\"";
+        EXPECT_EQ(out.status, t.status) << what;
+        EXPECT_EQ(out.count, t.count) << what;
+        if (out.status >= 0) {
+            EXPECT_EQ(out.records, t.records) << what;
+        }
+    }
+}
+
+TEST(Search, Global) {
+    CheckSearches({
+        {"x*", "g", "ab", 16, StatusOk, 3, "{0,0}{1,0}{2,0}"},
+        // An empty match, then the longer one at the same place, then on.
+        {"x*|ab", "g", "ab", 16, StatusOk, 3, "{0,0}{0,2}{2,0}"},
+        // The retry sees the true rest of the subject, so \b is no false end.
+        {"a*\\b", "g", "ab", 16, StatusOk, 2, "{0,0}{2,0}"},
+        // An empty match steps over a whole character.
+        {"x*", "g", "\xC3\xA9", 16, StatusOk, 2, "{0,0}{2,0}"},
+        {"x*", "g", "\xC3\xA9", 16, StatusOk, 3, "{0,0}{1,0}{2,0}", RegExpFormatBytes},
+        {".*", "g", "ab\ncd", 16, StatusOk, 4, "{0,2}{2,0}{3,2}{5,0}"},
+        {"\\d", "g", "1a2b3", 16, StatusOk, 3, "{0,1}{2,1}{4,1}"},
+        {"\\d", "g", "1a2b3", 2, StatusOk, 2, "{0,1}{2,1}"},
+        // With groups, each match gives its groups, not the whole match.
+        {"(\\d)", "g", "1a2b3", 16, StatusOk, 3, "{0,1}{2,1}{4,1}"},
+        {"(a)|b", "g", "ab", 16, StatusOk, 2, "{0,1}{-1,-1}"},
+        {"(a)(b)", "g", "abab", 3, StatusOk, 3, "{0,1}{1,1}{2,1}"},
+        {"(a)(b)(c)", "g", "abc", 2, StatusGroupsTruncated, 2, "{0,1}{1,1}"},
+        {"^a", "gm", "a\na\nba", 16, StatusOk, 2, "{0,1}{2,1}"},
+        {"^a", "g", "aa", 16, StatusOk, 1, "{0,1}"},
+        {"cat|dog", "g", "dog cat", 16, StatusOk, 2, "{0,3}{4,3}"},
+        {"ab", "gi", "AB ab aB", 16, StatusOk, 3, "{0,2}{3,2}{6,2}"},
+        {"", "g", "", 4, StatusOk, 1, "{0,0}"},
+    });
+}
+
+TEST(Search, SingleRecords) {
+    CheckSearches({
+        {"(a)(b)", nullptr, "ab", 1, StatusGroupsTruncated, 1, "{0,2}"},
+        {"(a)(b)", nullptr, "ab", 2, StatusGroupsTruncated, 2, "{0,2}{0,1}"},
+        {"(a)(b)", nullptr, "ab", 9, StatusOk, 3, "{0,2}{0,1}{1,1}"},
+        {"(a)(b)", nullptr, "xy", 9, StatusOk, 0, ""},
+        // The earliest of an alternation of literals wins, the first written on a tie.
+        {"cd|abc|ab", nullptr, "xabcd", 4, StatusOk, 1, "{1,3}"},
+        {"b|ab", "i", "xAB", 4, StatusOk, 1, "{1,2}"},
+        {"ab|cd", nullptr, "xyz", 4, StatusOk, 0, ""},
+        // A required literal that does not occur leaves only the empty subject.
+        {"a*b", nullptr, "aaa", 4, StatusOk, 0, ""},
+        {"", nullptr, "", 4, StatusOk, 1, "{0,0}"},
+    });
+}
+
+TEST(Search, ArgumentTests) {
+    CompiledRegExp re("a");
+    const uint8_t text[] = "a";
+    RegExpMatch records[2];
+    int32_t count = 2;
+    EXPECT_EQ(zorsRegExpFind_8u(nullptr, 1, re.state(), records, &count), StatusNullPointer);
+    EXPECT_EQ(zorsRegExpFind_8u(text, 1, nullptr, records, &count), StatusNullPointer);
+    EXPECT_EQ(zorsRegExpFind_8u(text, 1, re.state(), nullptr, &count), StatusNullPointer);
+    EXPECT_EQ(zorsRegExpFind_8u(text, 1, re.state(), records, nullptr), StatusNullPointer);
+    EXPECT_EQ(zorsRegExpFind_8u(text, -1, re.state(), records, &count), StatusBadLength);
+    EXPECT_EQ(count, 2);
+    count = 0;
+    EXPECT_EQ(zorsRegExpFind_8u(text, 1, re.state(), records, &count), StatusBadSize);
+    EXPECT_EQ(count, 0);
+    count = 2;
+    re.state()->magic ^= 1;
+    EXPECT_EQ(zorsRegExpFind_8u(text, 1, re.state(), records, &count), StatusBadRegExpState);
+    EXPECT_EQ(count, 2);
+}
+
+TEST(Search, MatchLimit) {
+    // Below 4 there is no depth at all: every search overflows at once, except
+    // an alternation of literals, which needs no interpreter.
+    for (int32_t limit = 0; limit < 4; ++limit) {
+        for (const char* pattern : {"a", "", "(a)|b", "x*"}) {
+            CompiledRegExp re(pattern);
+            ASSERT_EQ(zorsRegExpSetMatchLimit(limit, re.state()), StatusOk);
+            const SearchOutcome out = Search(re.state(), "ab", 4);
+            EXPECT_EQ(out.status, StatusMatchLimitExceeded) << pattern << " limit " << limit;
+            EXPECT_EQ(out.count, 0) << pattern;
+        }
+        CompiledRegExp words("ab|cd");
+        zorsRegExpSetMatchLimit(limit, words.state());
+        EXPECT_EQ(Search(words.state(), "xcd", 4).status, StatusOk);
+    }
+    // A bracket-class repeat nests a level per character, a byte repeat does not.
+    const std::string run(4000, 'a');
+    CompiledRegExp set("[a-z]*$");
+    EXPECT_EQ(Search(set.state(), run, 4).status, StatusMatchLimitExceeded);
+    ASSERT_EQ(zorsRegExpSetMatchLimit(20000, set.state()), StatusOk);
+    EXPECT_EQ(Search(set.state(), run, 4).records, "{0,4000}");
+    CompiledRegExp bytes("a*$");
+    EXPECT_EQ(Search(bytes.state(), run, 4).records, "{0,4000}");
+    // A global search that meets the limit says so.
+    CompiledRegExp global("[a-z]*x|b", "g");
+    EXPECT_EQ(Search(global.state(), "b" + run, 4).status, StatusMatchLimitExceeded);
+}
+
+// Catastrophic backtracking ends with the limit reported, in bounded time.
+TEST(Search, BoundedWork) {
+    const std::string as(28, 'a');
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"(a|a)*b", as + "cb"},   {"(a*)*b", as + "cb"},       {"(a+)+b", as + "cb"},
+        {"(a|aa)+b", as + "cb"}, {"(.*a){12}b", as + "cb"},   {"^(a?){25}a{25}$", std::string(25, 'a')},
+        {"^(\\w+\\s?)*$", std::string(30, 'a') + "!"},
+    };
+    for (const auto& [pattern, subject] : cases) {
+        CompiledRegExp re(pattern);
+        ASSERT_EQ(re.status(), StatusOk) << pattern;
+        const auto start = std::chrono::steady_clock::now();
+        const SearchOutcome out = Search(re.state(), subject, 4);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_TRUE(out.status == StatusMatchLimitExceeded || out.status == StatusOk) << pattern;
+        EXPECT_LT(seconds, 5.0) << pattern;  // generous: the machine is shared
+    }
+}
+
+struct DeepSearch {
+    StatusCode status;
+    double seconds;
+};
+
+void* RunDeepSearch(void* argument) {
+    auto* result = static_cast<DeepSearch*>(argument);
+    // Every iteration of the group nests frames: a megabyte of them goes far
+    // deeper than 256 KiB of stack. No required literal cuts the subject short.
+    CompiledRegExp re("(?:a|b)*\\d");
+    zorsRegExpSetMatchLimit(10000000, re.state());
+    const std::string subject(1 << 20, 'a');
+    const auto start = std::chrono::steady_clock::now();
+    RegExpMatch records[2];
+    int32_t count = 2;
+    result->status = zorsRegExpFind_8u(reinterpret_cast<const uint8_t*>(subject.data()), int32_t(subject.size()),
+                                       re.state(), records, &count);
+    result->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return nullptr;
+}
+
+TEST(Search, SmallStackEndsTheSearch) {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 256 * 1024), 0);
+    DeepSearch result{StatusOk, 0};
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attributes, RunDeepSearch, &result), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    EXPECT_EQ(result.status, StatusMatchLimitExceeded);
+    EXPECT_LT(result.seconds, 5.0);
+}
+
+}  // namespace
+}  // namespace zorch::test
