@@ -6,18 +6,20 @@
 //   inside the subject or {null, -1}; global matches in order, apart);
 // - a second run gives the same answer, and so does the other format when the
 //   subject is ASCII;
-// - for patterns drawn from a grammar both engines read alike, the match is
-//   the one PCRE2 finds.
+// - for patterns of the grammar of random_patterns.h, which both engines read
+//   alike, drawn from a fuzzed seed, the match and its groups are PCRE2's.
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
 #include <algorithm>
+#include <optional>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "fuzz_input.h"
 #include "guarded_buffer.h"
+#include "random_patterns.h"
 #include "zorch.h"
 
 namespace {
@@ -26,15 +28,6 @@ using zorch::fuzz::FuzzInput;
 using zorch::test::GuardedBuffer;
 
 constexpr size_t kMaxSubject = 1024;
-constexpr size_t kMaxGrammarSubject = 20;  // short: the patterns may backtrack exponentially
-
-// Atoms, groups and quantifiers that this engine and PCRE2 read the same way
-// on subjects of kGrammarSubject bytes.
-const char* const kGrammar[] = {"a",  "b",  "c",   "ab", "ba", ".",  "[ab]", "[^a]", "[a-c]", "\\d", "\\w",
-                                "\\s", "\\W", "(",  "(?:", ")",  ")", "|",   "*",    "+",    "?",     "*?",
-                                "+?", "??", "{1,3}", "{2}", "^",  "\\b", "a"};
-constexpr char kGrammarSubject[] = "abc1 _\nA";
-
 struct Found {
     StatusCode status;
     int32_t count;
@@ -86,10 +79,13 @@ void CheckFound(const Found& found, const uint8_t* s, int32_t len, const RegExpS
     }
 }
 
-// PCRE2's first match of the pattern at or after the subject's start:
-// {start, length}, {-1, 0} for none, {-2, 0} when it gave up or refused.
-std::pair<int32_t, int32_t> Pcre2Find(const std::string& pattern, int32_t options, const uint8_t* s, int32_t len) {
-    uint32_t flags = 0;
+// PCRE2's first match and its groups as {start, length} pairs ({-1, -1} for
+// an unset group); empty when there is none, nullopt when PCRE2 refused the
+// pattern or gave up. Its start-of-match optimizations stay off, as they miss
+// matches of some lookaheads before lazy repeats.
+std::optional<std::vector<std::pair<int32_t, int32_t>>> Pcre2Find(const std::string& pattern, int32_t options,
+                                                                  const uint8_t* s, int32_t len) {
+    uint32_t flags = PCRE2_NO_START_OPTIMIZE;
     if (options & OptionIgnoreCase) flags |= PCRE2_CASELESS;
     if (options & OptionMultiline) flags |= PCRE2_MULTILINE;
     if (options & OptionDotAll) flags |= PCRE2_DOTALL;
@@ -97,15 +93,21 @@ std::pair<int32_t, int32_t> Pcre2Find(const std::string& pattern, int32_t option
     PCRE2_SIZE errorOffset = 0;
     pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.c_str()), pattern.size(), flags, &error,
                                      &errorOffset, nullptr);
-    if (code == nullptr) return {-2, 0};
+    if (code == nullptr) return std::nullopt;
     pcre2_match_data* data = pcre2_match_data_create_from_pattern(code, nullptr);
     const int rc = pcre2_match(code, s, size_t(len), 0, 0, data, nullptr);
-    std::pair<int32_t, int32_t> out{-2, 0};
-    if (rc >= 0) {
+    std::optional<std::vector<std::pair<int32_t, int32_t>>> out;
+    if (rc > 0) {
         const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
-        out = {int32_t(ovector[0]), int32_t(ovector[1] - ovector[0])};
+        out.emplace();
+        for (uint32_t g = 0; g < pcre2_get_ovector_count(data); ++g) {
+            if (ovector[2 * g] == PCRE2_UNSET)
+                out->push_back({-1, -1});
+            else
+                out->push_back({int32_t(ovector[2 * g]), int32_t(ovector[2 * g + 1] - ovector[2 * g])});
+        }
     } else if (rc == PCRE2_ERROR_NOMATCH) {
-        out = {-1, 0};
+        out.emplace();
     }
     pcre2_match_data_free(data);
     pcre2_code_free(code);
@@ -126,31 +128,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t patternLength = input.Byte() % 64;
     const bool grammar = (mode & 0x20) != 0;
 
-    size_t taken = 0;
-    const uint8_t* patternBytes = input.Take(patternLength, &taken);
     std::string pattern;
+    std::vector<uint8_t> subject;
     if (grammar) {
-        // The compiler merges a dot or class escape that repeats the one before
-        // it (quantified or not) into one greedy count, so `.??.` is `.{1,2}`:
-        // such a repeat is left out, as PCRE2 would read it otherwise.
-        const char* lastAtom = "";
-        for (size_t k = 0; k < taken; ++k) {
-            const char* token = kGrammar[patternBytes[k] % std::size(kGrammar)];
-            const bool quantifier = std::strchr("*+?{", token[0]) != nullptr;
-            const bool merges = token[0] == '.' || (token[0] == '\\' && token[1] != 'b');
-            if (merges && std::strcmp(token, lastAtom) == 0) continue;
-            if (!quantifier) lastAtom = token;
-            pattern += token;
-        }
+        // Pattern and subject from the shared grammar, drawn from a fuzzed seed.
+        const uint32_t seed = input.Word16() | input.Word16() << 16;
+        zorch::test::RandomBytes random(seed);
+        pattern = zorch::test::RandomPattern(random).Make(int(patternLength % 4));
+        const std::string text = zorch::test::RandomSubject(random, 24);
+        subject.assign(text.begin(), text.end());
     } else {
+        size_t taken = 0;
+        const uint8_t* patternBytes = input.Take(patternLength, &taken);
         pattern.assign(reinterpret_cast<const char*>(patternBytes), taken);
-    }
-    pattern = pattern.c_str();  // an early zero byte ends the pattern
-    if (input.restSize() > kMaxSubject) return 0;
-    std::vector<uint8_t> subject(input.rest(), input.rest() + input.restSize());
-    if (grammar) {
-        subject.resize(std::min(subject.size(), kMaxGrammarSubject));
-        for (uint8_t& b : subject) b = uint8_t(kGrammarSubject[b % (sizeof(kGrammarSubject) - 1)]);
+        pattern = pattern.c_str();  // an early zero byte ends the pattern
+        if (input.restSize() > kMaxSubject) return 0;
+        subject.assign(input.rest(), input.rest() + input.restSize());
     }
     GuardedBuffer text(subject.size());
     text.Fill(subject.data(), subject.size());
@@ -180,28 +173,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // A small limit may end a branch early and so miss a match; that is the
-    // limit's rule, so the comparison runs with a limit no grammar pattern on
-    // these short subjects reaches, and a disagreement is confirmed with a
-    // larger one before it counts.
+    // limit's rule, so the comparison runs with the default limit, and a
+    // disagreement is confirmed with a larger one before it counts.
     if (grammar && !(state->options & OptionGlobal)) {
         const auto peer = Pcre2Find(pattern, state->options, s, len);
-        if (peer.first == -2) return 0;
-        Found ours{};
+        if (!peer) return 0;
+        auto agrees = [&](const Found& ours) {
+            if (ours.count == 0) return peer->empty();
+            if (peer->empty()) return false;
+            for (int32_t g = 0; g < ours.count; ++g) {
+                const RegExpMatch& r = ours.records[size_t(g)];
+                const std::pair<int32_t, int32_t> mine{r.start == nullptr ? -1 : int32_t(r.start - s), r.length};
+                if (mine != (size_t(g) < peer->size() ? (*peer)[size_t(g)] : std::pair<int32_t, int32_t>{-1, -1}))
+                    return false;
+            }
+            return true;
+        };
         for (int32_t limit : {ZORCH_REGEXP_DEFAULT_MATCH_LIMIT, 4 * ZORCH_REGEXP_DEFAULT_MATCH_LIMIT}) {
             ZORCH_FUZZ_CHECK(zorsRegExpSetMatchLimit(limit, state) == StatusOk);
-            ours = Find(s, len, state, capacity);
-            if (ours.status == StatusMatchLimitExceeded) return 0;
-            const int32_t start = ours.count == 0 ? -1 : int32_t(ours.records[0].start - s);
-            const int32_t length = ours.count == 0 ? 0 : ours.records[0].length;
-            if (start == peer.first && length == peer.second) return 0;
+            const Found ours = Find(s, len, state, capacity);
+            if (ours.status == StatusMatchLimitExceeded || agrees(ours)) return 0;
+            if (limit == ZORCH_REGEXP_DEFAULT_MATCH_LIMIT) continue;
+            std::string shown;
+            for (int32_t k = 0; k < len; ++k) shown += s[k] == '\n' ? std::string("\\n") : std::string(1, char(s[k]));
+            std::fprintf(stderr, "pattern \"%s\" options \"%s\" subject \"%s\": %d records, first %d+%d; PCRE2 %zu groups",
+                         pattern.c_str(), options.c_str(), shown.c_str(), ours.count,
+                         ours.count > 0 && ours.records[0].start ? int(ours.records[0].start - s) : -1,
+                         ours.count > 0 ? ours.records[0].length : 0, peer->size());
+            if (!peer->empty()) std::fprintf(stderr, ", first %d+%d", (*peer)[0].first, (*peer)[0].second);
+            std::fprintf(stderr, "\n");
+            ZORCH_FUZZ_CHECK(agrees(ours));
         }
-        const int32_t start = ours.count == 0 ? -1 : int32_t(ours.records[0].start - s);
-        const int32_t length = ours.count == 0 ? 0 : ours.records[0].length;
-        std::string shown;
-        for (int32_t k = 0; k < len; ++k) shown += s[k] == '\n' ? std::string("\\n") : std::string(1, char(s[k]));
-        std::fprintf(stderr, "pattern \"%s\" options \"%s\" subject \"%s\": found %d+%d, PCRE2 %d+%d\n",
-                     pattern.c_str(), options.c_str(), shown.c_str(), start, length, peer.first, peer.second);
-        ZORCH_FUZZ_CHECK(start == peer.first && length == peer.second);
     }
     return 0;
 }
