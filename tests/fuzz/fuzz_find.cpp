@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "found_records.h"
 #include "fuzz_input.h"
 #include "guarded_buffer.h"
 #include "random_patterns.h"
@@ -24,33 +25,12 @@
 
 namespace {
 
+using zorch::fuzz::Find;
+using zorch::fuzz::Found;
 using zorch::fuzz::FuzzInput;
 using zorch::test::GuardedBuffer;
 
 constexpr size_t kMaxSubject = 1024;
-struct Found {
-    StatusCode status;
-    int32_t count;
-    std::vector<RegExpMatch> records;
-    bool operator==(const Found& other) const {
-        if (status != other.status || count != other.count || records.size() != other.records.size()) return false;
-        for (size_t k = 0; k < records.size(); ++k)
-            if (records[k].start != other.records[k].start || records[k].length != other.records[k].length)
-                return false;
-        return true;
-    }
-};
-
-Found Find(const uint8_t* s, int32_t len, RegExpState* state, int32_t capacity) {
-    GuardedBuffer area(size_t(capacity) * sizeof(RegExpMatch));
-    auto* matches = reinterpret_cast<RegExpMatch*>(area.data());
-    int32_t count = capacity;
-    const StatusCode status = zorsRegExpFind_8u(s, len, state, matches, &count);
-    Found out{status, count, {}};
-    if (status >= 0 && count >= 0 && count <= capacity) out.records.assign(matches, matches + count);
-    return out;
-}
-
 void CheckFound(const Found& found, const uint8_t* s, int32_t len, const RegExpState* state, int32_t capacity) {
     ZORCH_FUZZ_CHECK(found.status == StatusOk || found.status == StatusGroupsTruncated ||
                      found.status == StatusMatchLimitExceeded);
