@@ -39,10 +39,10 @@ struct SharedInputs {
         for (int i = 0; i < 60; ++i) utf8.insert(utf8.end(), unicode.begin(), unicode.end());
         for (int i = 0; i < 600; ++i) utf16.push_back(uint16_t(i * 977 % 0xFFFF));
         int32_t size = 0;
-        if (zorsRegExpReplaceGetSize(format.c_str(), &size) != StatusOk) size = ZORCH_REGEXP_REPLACE_STATE_SIZE(format.size());
+        zorsRegExpReplaceGetSize(format.c_str(), &size);  // each thread checks its own sizing and parse
         replaceArea.assign(size_t(size) / 8 + 1, 0);
         auto* state = reinterpret_cast<RegExpReplaceState*>(replaceArea.data());
-        zorsRegExpReplaceInit(format.c_str(), state);  // each thread records the status of a parse of its own
+        zorsRegExpReplaceInit(format.c_str(), state);
         replaceState = state;
     }
     const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(text.data()); }
@@ -143,19 +143,19 @@ void RunEveryFunction(const SharedInputs& in, Record& out) {
     RegExpMatch matches[64] = {};
     int32_t numMatches = 64;
     const StatusCode found = zorsRegExpFind_8u(s, n, state, matches, &numMatches);
-    out.Add(found), out.Add(numMatches);
+    out.Ok(found), out.Add(numMatches);
     for (int32_t k = 0; found >= 0 && k < numMatches && k < 64; ++k)
         out.Add(matches[k].start == nullptr ? -1 : matches[k].start - s), out.Add(matches[k].length);
     int32_t replaceSize = 0;
-    out.Add(zorsRegExpReplaceGetSize(in.format.c_str(), &replaceSize)), out.Add(replaceSize);
+    out.Ok(zorsRegExpReplaceGetSize(in.format.c_str(), &replaceSize)), out.Add(replaceSize);
     int32_t consumed = n, written = int32_t(dst.size());
     numMatches = 64;
-    out.Add(zorsRegExpReplace_8u(s, &consumed, dst.data(), &written, matches, &numMatches, state, in.replaceState));
+    out.Ok(zorsRegExpReplace_8u(s, &consumed, dst.data(), &written, matches, &numMatches, state, in.replaceState));
     out.Add(consumed), out.Add(written);
     if (written >= 0 && written <= int32_t(dst.size())) out.Bytes(dst.data(), size_t(written));
     // Parsing a format into the thread's own memory, beside the shared one.
     std::vector<uint64_t> replaceArea(in.replaceArea.size());
-    out.Add(zorsRegExpReplaceInit(in.format.c_str(), reinterpret_cast<RegExpReplaceState*>(replaceArea.data())));
+    out.Ok(zorsRegExpReplaceInit(in.format.c_str(), reinterpret_cast<RegExpReplaceState*>(replaceArea.data())));
 
     uint8_t slots[6][40];
     uint8_t* dsts[6];
