@@ -114,7 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Pattern and subject from the shared grammar, drawn from a fuzzed seed.
         const uint32_t seed = input.Word16() | input.Word16() << 16;
         zorch::test::RandomBytes random(seed);
-        pattern = zorch::test::RandomPattern(random).Make(int(patternLength % 4));
+        // Nesting up to 2: deeper patterns can take the step budget of the
+        // default limit, which under the sanitizers costs seconds a search.
+        pattern = zorch::test::RandomPattern(random).Make(int(patternLength % 3));
         const std::string text = zorch::test::RandomSubject(random, 24);
         subject.assign(text.begin(), text.end());
     } else {
