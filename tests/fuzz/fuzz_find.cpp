@@ -12,8 +12,8 @@
 #include <pcre2.h>
 
 #include <algorithm>
-#include <optional>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,11 +99,11 @@ std::optional<std::vector<std::pair<int32_t, int32_t>>> Pcre2Find(const std::str
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput input(data, size);
     // Byte 0: options g (bit 0), i (1), m (2), s (3); UTF-8 format (bit 4);
-    // pattern from the shared grammar (bit 5). Byte 1: the match limit.
-    // Byte 2: the record capacity (1 to 8). Byte 3: the pattern length. Then
-    // the pattern and the subject.
+    // pattern from the shared grammar (bit 5). Byte 1: the match limit (bits
+    // 0-5, times 4). Byte 2: the record capacity (1 to 8). Byte 3: the
+    // pattern length. Then the pattern and the subject.
     const uint8_t mode = input.Byte();
-    const int32_t matchLimit = 4 * input.Byte();
+    const int32_t matchLimit = 4 * (input.Byte() & 63);  // small: the step budget grows with it
     const int32_t capacity = 1 + (input.Byte() & 7);
     const size_t patternLength = input.Byte() % 64;
     const bool grammar = (mode & 0x20) != 0;
@@ -178,7 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (limit == ZORCH_REGEXP_DEFAULT_MATCH_LIMIT) continue;
             std::string shown;
             for (int32_t k = 0; k < len; ++k) shown += s[k] == '\n' ? std::string("\\n") : std::string(1, char(s[k]));
-            std::fprintf(stderr, "pattern \"%s\" options \"%s\" subject \"%s\": %d records, first %d+%d; PCRE2 %zu groups",
+            std::fprintf(stderr,
+                         "pattern \"%s\" options \"%s\" subject \"%s\": %d records, first %d+%d; PCRE2 %zu groups",
                          pattern.c_str(), options.c_str(), shown.c_str(), ours.count,
                          ours.count > 0 && ours.records[0].start ? int(ours.records[0].start - s) : -1,
                          ours.count > 0 ? ours.records[0].length : 0, peer->size());

@@ -125,11 +125,12 @@ void CheckReplace(const uint8_t* s, int32_t len, RegExpState* state, const std::
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput input(data, size);
     // Byte 0: options g (bit 0), i (1), m (2), s (3); UTF-8 format (bit 4).
-    // Byte 1: the match limit. Byte 2: the record capacity (1 to 8, bits 0-2)
-    // and the format length (bits 3-7). Byte 3: the pattern length. Bytes 4-5:
-    // the destination room. Then the pattern, the format and the subject.
+    // Byte 1: the match limit (bits 0-5, times 4). Byte 2: the record
+    // capacity (1 to 8, bits 0-2) and the format length (bits 3-7). Byte 3:
+    // the pattern length. Bytes 4-5: the destination room. Then the pattern,
+    // the format and the subject.
     const uint8_t mode = input.Byte();
-    const int32_t matchLimit = 4 * input.Byte();
+    const int32_t matchLimit = 4 * (input.Byte() & 63);  // small: the step budget grows with it
     const uint8_t shape = input.Byte();
     const int32_t capacity = 1 + (shape & 7);
     const size_t patternLength = input.Byte() % 64;

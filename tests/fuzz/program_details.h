@@ -29,8 +29,7 @@ inline bool IsOneOf(int32_t value, const char* letters) {
 // `.*` or `.+`, bare or as the whole of a first non-capturing group.
 inline bool WantsLineStartAnchor(const char* pattern) {
     const size_t length = std::strlen(pattern);
-    if (length >= 2 && pattern[0] == '.' && (pattern[1] == '*' || pattern[1] == '+') && pattern[2] != '?')
-        return true;
+    if (length >= 2 && pattern[0] == '.' && (pattern[1] == '*' || pattern[1] == '+') && pattern[2] != '?') return true;
     return length >= 6 && (std::memcmp(pattern, "(?:.*)", 6) == 0 || std::memcmp(pattern, "(?:.+)", 6) == 0);
 }
 

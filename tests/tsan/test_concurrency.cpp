@@ -22,7 +22,7 @@ constexpr int kRounds = 40;
 
 // Inputs that every thread reads and none writes.
 struct SharedInputs {
-    std::string text;        // words, separators, letters of both cases, blanks at both ends
+    std::string text;  // words, separators, letters of both cases, blanks at both ends
     std::vector<uint8_t> utf8;
     std::vector<uint16_t> utf16;
     std::string pattern = "(\\w+)@(\\w+)\\.(com|org)";
@@ -193,7 +193,8 @@ TEST(Concurrency, EveryFunctionFromEightThreadsAtOnce) {
     for (std::thread& thread : threads) thread.join();
     for (int t = 0; t < kThreads; ++t)
         for (int round = 0; round < kRounds; ++round)
-            ASSERT_EQ(records[size_t(t)][size_t(round)].values(), reference.values()) << "thread " << t << " round " << round;
+            ASSERT_EQ(records[size_t(t)][size_t(round)].values(), reference.values())
+                << "thread " << t << " round " << round;
 }
 
 }  // namespace
