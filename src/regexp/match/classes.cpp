@@ -68,6 +68,113 @@ int32_t ClassCharacterLength(const MatchContext& ctx, int32_t set, const uint8_t
 
 namespace {
 
+// 128 bits: a verdict per ASCII byte.
+struct AsciiMask {
+    uint64_t bits[2] = {0, 0};
+    void Add(uint32_t b) { bits[b >> 6] |= uint64_t(1) << (b & 63); }
+    void AddRange(uint32_t low, uint32_t high) {
+        for (uint32_t b = low; b <= high && b < 0x80; ++b) Add(b);
+    }
+    void Invert() {
+        bits[0] = ~bits[0];
+        bits[1] = ~bits[1];
+    }
+    void Merge(const AsciiMask& other) {
+        bits[0] |= other.bits[0];
+        bits[1] |= other.bits[1];
+    }
+};
+
+// One item's own verdicts on the ASCII bytes.
+AsciiMask ItemMask(const RegExpInstruction& item, const MatchContext& ctx) {
+    AsciiMask mask;
+    const bool ignoreCase = IgnoresCase(ctx);
+    auto addFolded = [&](uint32_t b) {
+        mask.Add(b);
+        if (ignoreCase && IsAsciiLetter(uint8_t(b))) mask.Add(b ^ 0x20);
+    };
+    switch (item.opcode) {
+        case OpByte:
+            if (uint8_t(item.a) < 0x80) addFolded(uint8_t(item.a));
+            return mask;
+        case OpByteRange:
+            if (item.a < 0x100 && item.b < 0x100) {
+                for (int32_t b = item.a; b <= item.b && b < 0x80; ++b) addFolded(uint32_t(b));
+                return mask;
+            }
+            break;
+        default: break;
+    }
+    // Everything else: each byte as the matcher would test it.
+    for (uint8_t b = 0; b < 0x80; ++b) {
+        const Character ch{1, b, true};
+        if (ItemBelongs(item, &b, ch, ctx)) mask.Add(b);
+    }
+    return mask;
+}
+
+// The class's verdicts on the ASCII bytes, item by item as ClassCharacterLength
+// takes them.
+AsciiMask ClassMask(const MatchContext& ctx, int32_t set) {
+    const RegExpInstruction* items = ctx.program + set + 1;
+    const int32_t count = ctx.program[set].b;
+    AsciiMask accepted;
+    for (int32_t k = 0; k < count; ++k) {
+        const RegExpInstruction& item = items[k];
+        if (item.c == kItemNegated && (item.opcode == OpByte || item.opcode == OpByteRange) &&
+            NegatedPosixPlace(item) == 0) {
+            AsciiMask inside = ItemMask(item, ctx);
+            while (k + 1 < count && items[k + 1].c == kItemNegated && NegatedPosixPlace(items[k + 1]) > 0)
+                inside.Merge(ItemMask(items[++k], ctx));
+            inside.Invert();
+            accepted.Merge(inside);
+            continue;
+        }
+        AsciiMask mask = ItemMask(item, ctx);
+        if (item.c == kItemNegated) mask.Invert();
+        accepted.Merge(mask);
+    }
+    if (ctx.program[set].a == kSetNegated) accepted.Invert();
+    return accepted;
+}
+
+}  // namespace
+
+// The ASCII verdicts of the class at `set`, or null while the class has not
+// been asked often enough in this search to be worth them.
+const uint64_t* AsciiVerdicts(MatchContext& ctx, int32_t set) {
+    constexpr int32_t kUsesBeforeMask = 4;
+    const uint32_t key = ctx.flags & (OptionIgnoreCase | OptionDotAll);
+    MatchContext::ClassBits* entry = nullptr;
+    for (MatchContext::ClassBits& candidate : ctx.classBits) {
+        if (candidate.set == set && candidate.flags == key) {
+            entry = &candidate;
+            break;
+        }
+    }
+    if (entry == nullptr) {
+        entry = &ctx.classBits[ctx.nextClassBits];
+        ctx.nextClassBits = (ctx.nextClassBits + 1) % 4;
+        *entry = {set, key, 0, {0, 0}};
+    }
+    if (entry->uses < kUsesBeforeMask) {
+        if (++entry->uses < kUsesBeforeMask) return nullptr;
+        const AsciiMask mask = ClassMask(ctx, set);
+        entry->bits[0] = mask.bits[0];
+        entry->bits[1] = mask.bits[1];
+    }
+    return entry->bits;
+}
+
+int32_t ClassLength(MatchContext& ctx, int32_t set, const uint8_t* p, int32_t remaining) {
+    const uint8_t byte = p[0];
+    const uint64_t* ascii = byte < 0x80 ? AsciiVerdicts(ctx, set) : nullptr;
+    if (ascii == nullptr) return ClassCharacterLength(ctx, set, p, remaining);
+    return int32_t((ascii[byte >> 6] >> (byte & 63)) & 1);
+}
+
+namespace {
+
 // The greedy class repeat nests one step per character, each holding a depth
 // unit while the step after it runs. It is carried out as a loop with the same
 // outcome: the steps forward as far as the class and the bounds allow, then
@@ -82,6 +189,7 @@ int32_t GreedyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& 
     int32_t level = 0;  // characters taken; step `level` is the one running
     int32_t result = kFailed;
     bool goOn = false;
+    const uint64_t* ascii = AsciiVerdicts(ctx, set);
     for (;;) {
         if (depth - level < 0) {
             result = kDepthExhausted;  // the step could not be entered: it passes 2 up through all
@@ -91,7 +199,9 @@ int32_t GreedyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& 
         const int32_t allow = max - level;
         if (need > 0 && left == 0) break;
         if (allow > 0 && left > 0) {
-            const int32_t length = ClassCharacterLength(ctx, set, p, left);
+            const uint8_t byte = p[0];
+            const int32_t length = byte < 0x80 && ascii != nullptr ? int32_t((ascii[byte >> 6] >> (byte & 63)) & 1)
+                                                                  : ClassLength(ctx, set, p, left);
             if (length > 0) {
                 p += length;
                 left -= length;
@@ -106,6 +216,11 @@ int32_t GreedyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& 
     if (result == kDepthExhausted) return kDepthExhausted;
     // `level` characters are taken; the step at `level` either failed or goes on.
     matched += int32_t(p - text);
+    // Every position given back starts with a character the class took: when
+    // the class cannot take the byte the rest must begin with, none of them
+    // can start the rest.
+    bool handlerDepth = false;
+    int32_t stopGivingBack = -1;  // not yet known
     for (;;) {
         if (goOn) {
             ctx.depthBudget = depth - level;  // the steps still open hold their units
@@ -118,6 +233,19 @@ int32_t GreedyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& 
             if (ctx.aborted) break;
         }
         if (level == 0) {
+            result = kFailed;
+            break;
+        }
+        if (stopGivingBack < 0) {
+            const int32_t stop = StopByteForRepeat(ctx, after, &handlerDepth);
+            stopGivingBack = 0;
+            if (stop >= 0) {
+                uint8_t bytes[2] = {uint8_t(stop), uint8_t(stop ^ 0x20)};
+                stopGivingBack = ClassLength(ctx, set, bytes, 1) == 0 &&
+                                 !(IgnoresCase(ctx) && IsAsciiLetter(bytes[0]) && ClassLength(ctx, set, bytes + 1, 1) > 0);
+            }
+        }
+        if (stopGivingBack == 1 && TryIsFree(ctx, depth - level + 1, handlerDepth)) {
             result = kFailed;
             break;
         }
@@ -163,7 +291,7 @@ int32_t LazyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& ct
             if (ctx.aborted) break;
         }
         if (max < 1) break;
-        const int32_t length = ClassCharacterLength(ctx, set, p, left);
+        const int32_t length = ClassLength(ctx, set, p, left);
         if (length == 0) break;
         matched += length;
         p += length;

@@ -44,6 +44,17 @@ struct MatchContext {
     const char* stackCheckAt;   // a frame below this address asks how much stack is left
     const char* stackLimit;     // stack known to be usable down to here; null until first asked
     bool stackEndKnown;         // stackLimit is the end of the stack, not just as far as was probed
+
+    // The verdicts of a few bracket classes on the ASCII bytes, made once a
+    // class has been asked often enough in this search.
+    struct ClassBits {
+        int32_t set;     // index of the OpCharSet, -1 for a free entry
+        uint32_t flags;  // the options the verdicts depend on
+        int32_t uses;
+        uint64_t bits[2];
+    };
+    ClassBits classBits[4];
+    int32_t nextClassBits;
 };
 
 // Runs the program from ctx.pc at `text`, with `remaining` subject bytes from
@@ -55,6 +66,11 @@ int32_t MatchHere(const uint8_t* text, int32_t remaining, MatchContext& ctx);
 void AbortSearch(MatchContext& ctx);
 // Sets up the stack guard for a search that starts from the calling frame.
 void StartStackGuard(MatchContext& ctx);
+
+// Bytes of the character at p if the bracket class at `set` takes it, else 0.
+int32_t ClassCharacterLength(const MatchContext& ctx, int32_t set, const uint8_t* p, int32_t remaining);
+// The same, with the verdicts on ASCII bytes kept once the class is asked often.
+int32_t ClassLength(MatchContext& ctx, int32_t set, const uint8_t* p, int32_t remaining);
 
 // Repeats of one atom (the atom at ctx.pc, its quantifier record at ctx.pc + 1).
 int32_t RepeatAtom(const uint8_t* text, int32_t remaining, MatchContext& ctx);

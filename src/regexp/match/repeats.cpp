@@ -81,6 +81,16 @@ int32_t Greedy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const 
     int32_t& matched = ctx.captures[0].length;
     matched += int32_t(p - text);
     --ctx.depthBudget;
+    // Every position given back starts with a byte the atom took: when the
+    // atom cannot take the byte the rest must begin with, none of them can.
+    bool handlerDepth;
+    const int32_t stop = StopByteForRepeat(ctx, next, &handlerDepth);
+    bool stopGivingBack = false;
+    if (stop >= 0) {
+        const uint8_t bytes[2] = {uint8_t(stop), uint8_t(stop ^ 0x20)};
+        stopGivingBack = atom.Length(bytes, 1) == kNoMatch &&
+                         !(IgnoresCase(ctx) && IsAsciiLetter(bytes[0]) && atom.Length(bytes + 1, 1) != kNoMatch);
+    }
     int32_t result = kFailed;
     for (;;) {
         if (!ContinuationCannotStart(ctx, next, p, left)) {
@@ -92,6 +102,7 @@ int32_t Greedy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const 
             if (ctx.aborted) break;
         }
         if (count == min) break;
+        if (stopGivingBack && TryIsFree(ctx, ctx.depthBudget, handlerDepth)) break;
         const int32_t length = atom.LastLength(text, p);
         p -= length;
         left += length;

@@ -1,0 +1,162 @@
+// The C++ pattern type's searches and replacements: records turned into
+// matches and groups, every match of a subject with the subject's real start
+// in view, growth of the records and of the destination, and the cases the
+// library leaves to its caller (an empty subject, a zero byte in a format).
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "zorch.hpp"
+
+namespace {
+
+using namespace std::string_view_literals;
+
+std::vector<std::size_t> Positions(const std::vector<zorch::match>& matches) {
+    std::vector<std::size_t> at;
+    for (const zorch::match& m : matches) at.push_back(m.position());
+    return at;
+}
+
+TEST(CppRegexFind, FirstMatchWithItsGroups) {
+    zorch::regex re("(\\w+)@(\\w+)(!)?");
+    const std::string subject = "mail bob@example now";
+    const auto found = re.find(subject).value();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->position(), 5u);
+    EXPECT_EQ(found->str(), "bob@example");
+    ASSERT_EQ(found->size(), 4u);
+    EXPECT_EQ(found->str().data(), subject.data() + 5) << "a view into the subject, not a copy";
+    EXPECT_EQ((*found)[1], "bob");
+    EXPECT_EQ((*found)[2], "example");
+    EXPECT_EQ(found->group_position(2), zorch::position{9});
+    EXPECT_FALSE((*found)[3]) << "a group that did not take part";
+    EXPECT_EQ(found->group_position(3), zorch::position{});
+
+    EXPECT_FALSE(re.find("no address here").value());
+    EXPECT_FALSE(re.find(std::string_view{}).value());
+}
+
+TEST(CppRegexFind, EmptyMatchesOfEmptySubjects) {
+    zorch::regex start("^(x)?");
+    const std::string empty;
+    for (std::string_view subject : {std::string_view{}, std::string_view(empty), "abc"sv.substr(3)}) {
+        const auto found = start.find(subject).value();
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->position(), 0u);
+        EXPECT_EQ(found->length(), 0u);
+        EXPECT_FALSE((*found)[1]);
+    }
+}
+
+TEST(CppRegexFind, TheGlobalOptionDoesNotChangeFind) {
+    // The C search of a g pattern reports only the groups of every match; the
+    // C++ find still gives the first match whole.
+    zorch::regex global("(\\d+)-(\\d+)", "g");
+    const auto found = global.find("x 12-34 56-78").value();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->str(), "12-34");
+    EXPECT_EQ((*found)[2], "34");
+    EXPECT_EQ(global.options() & OptionGlobal, OptionGlobal) << "the compiled options are put back";
+}
+
+TEST(CppRegexFindAll, EveryMatchWithItsGroups) {
+    zorch::regex re("(\\d+)-(\\d+)");
+    const auto all = re.find_all("1-2 33-44 x 5-6").value();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(Positions(all), (std::vector<std::size_t>{0, 4, 12}));
+    EXPECT_EQ(all[1].str(), "33-44");
+    EXPECT_EQ(all[1][1], "33");
+    EXPECT_EQ(all[2][2], "6");
+
+    EXPECT_TRUE(re.find_all("none").value().empty());
+    EXPECT_TRUE(re.find_all("").value().empty());
+}
+
+TEST(CppRegexFindAll, LaterMatchesSeeTheWholeSubject) {
+    // Searching the rest of the subject after each match would make its
+    // start the start of the subject: ^ would match again, and lookbehind
+    // could not see the byte before it.
+    EXPECT_EQ(Positions(zorch::regex("^\\w").find_all("ab").value()), (std::vector<std::size_t>{0}));
+    EXPECT_EQ(Positions(zorch::regex("(?<=a)b").find_all("abab").value()), (std::vector<std::size_t>{1, 3}));
+    EXPECT_EQ(Positions(zorch::regex("\\Bb").find_all("bbb").value()), (std::vector<std::size_t>{1, 2}));
+}
+
+TEST(CppRegexFindAll, MoreMatchesThanTheFirstRecordArrayHolds) {
+    const std::string subject(1000, 'a');
+    zorch::regex re("(a)");
+    const auto all = re.find_all(subject).value();
+    ASSERT_EQ(all.size(), subject.size());
+    for (std::size_t k = 0; k < all.size(); ++k) ASSERT_EQ(all[k].position(), k);
+}
+
+TEST(CppRegexFindAll, EmptyMatches) {
+    zorch::regex re("x*");
+    const auto all = re.find_all("axxb").value();
+    // An empty match at 0, the run xx, then empty matches where nothing else fits.
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(all[0].position(), 0u);
+    EXPECT_EQ(all[0].length(), 0u);
+    EXPECT_EQ(all[1].str(), "xx");
+    EXPECT_EQ(all[1].position(), 1u);
+    const auto onEmpty = re.find_all("").value();
+    ASSERT_EQ(onEmpty.size(), 1u);
+    EXPECT_EQ(onEmpty[0].length(), 0u);
+}
+
+TEST(CppRegexReplace, FirstOrEveryMatch) {
+    zorch::regex re("(\\w+)@(\\w+)");
+    EXPECT_EQ(re.replace("to bob@example, ann@test", "$2 for $1").value(), "to example for bob, ann@test");
+    EXPECT_EQ(re.replace_all("to bob@example, ann@test", "$2 for $1").value(), "to example for bob, test for ann");
+    EXPECT_EQ(re.replace_all("to bob@example", "<$&>").value(), "to <bob@example>");
+    EXPECT_EQ(re.replace_all("nothing", "$1").value(), "nothing");
+    EXPECT_EQ(re.replace_all("a@b", "").value(), "");
+    EXPECT_EQ(re.replace_all("a@b", "\\$1").value(), "a") << "the backslash is dropped; $1 stays a reference";
+}
+
+TEST(CppRegexReplace, OutputMuchLongerThanTheSubject) {
+    zorch::regex re("o");
+    const std::string wide(200, 'W');
+    const std::string out = re.replace_all("foo boo", wide).value();
+    EXPECT_EQ(out, "f" + wide + wide + " b" + wide + wide);
+    const std::string many(3000, 'o');
+    EXPECT_EQ(re.replace_all(many, "<$&>").value().size(), 3 * many.size());
+}
+
+TEST(CppRegexReplace, EmptySubject) {
+    EXPECT_EQ(zorch::regex("^").replace("", "start").value(), "start");
+    EXPECT_EQ(zorch::regex("^(x)?").replace_all("", "[$&$1]").value(), "[]");
+    EXPECT_EQ(zorch::regex("a").replace("", "b").value(), "");
+}
+
+TEST(CppRegexReplace, BadFormats) {
+    zorch::regex re("a");
+    EXPECT_EQ(re.replace("abc", "$x").status().code(), StatusBadReference);
+    EXPECT_EQ(re.replace("abc", "$0").status().code(), StatusBadReference);
+    EXPECT_EQ(re.replace_all("abc", "a\0b"sv).status().code(), StatusBadReference);
+    EXPECT_EQ(re.replace("", "$").status().code(), StatusBadReference);
+}
+
+TEST(CppRegexLimits, MatchLimitAndFormat) {
+    zorch::regex re("[a-z]+!");
+    ASSERT_TRUE(re.set_match_limit(3).ok());
+    EXPECT_EQ(re.find("abc!").status().code(), StatusMatchLimitExceeded);
+    EXPECT_EQ(re.find_all("abc!").status().code(), StatusMatchLimitExceeded);
+    EXPECT_EQ(re.replace("abc!", "x").status().code(), StatusMatchLimitExceeded);
+    ASSERT_TRUE(re.set_match_limit(ZORCH_REGEXP_DEFAULT_MATCH_LIMIT).ok());
+    EXPECT_EQ(re.find("abc!").value()->str(), "abc!");
+
+    // In UTF-8 format the search steps over whole characters: no match starts
+    // inside the two bytes of é (C3 A9). In byte format one may.
+    zorch::regex tail("[\\xA9\\xAA]");
+    EXPECT_FALSE(tail.find("\u00e9").value());
+    ASSERT_TRUE(tail.set_format(zorch::format::bytes).ok());
+    const auto inside = tail.find("\u00e9").value();
+    ASSERT_TRUE(inside);
+    EXPECT_EQ(inside->position(), 1u);
+}
+
+}  // namespace
