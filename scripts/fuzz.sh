@@ -13,7 +13,7 @@ seconds="${ZORCH_FUZZ_SECONDS:-30}"
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-  -DZORCH_FUZZ_ENGINE=ON -DZORCH_FUZZ_SECONDS="$seconds" \
+  -DZORCH_BUILD_TESTS=ON -DZORCH_FUZZ_ENGINE=ON -DZORCH_FUZZ_SECONDS="$seconds" \
   -DZORCH_BUILD_BENCHMARKS=OFF -DZORCH_BUILD_EXAMPLES=OFF > /dev/null
 targets=$(sed -n 's/^zorch_add_fuzz_target(\([a-z0-9_]*\).*/\1/p' tests/fuzz/CMakeLists.txt)
 # shellcheck disable=SC2086

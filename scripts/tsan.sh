@@ -9,7 +9,7 @@ dir=build-tsan
 flags="-fsanitize=thread -fno-omit-frame-pointer"
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread \
-  -DZORCH_BUILD_BENCHMARKS=OFF -DZORCH_BUILD_EXAMPLES=OFF > /dev/null
+  -DZORCH_BUILD_TESTS=ON -DZORCH_BUILD_BENCHMARKS=OFF -DZORCH_BUILD_EXAMPLES=OFF > /dev/null
 cmake --build "$dir" -j"$(nproc)" --target test_concurrency
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 ctest --test-dir "$dir" -L concurrency --output-on-failure
