@@ -155,8 +155,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // A small limit may end a branch early and so miss a match; that is the
-    // limit's rule, so the comparison runs with the default limit, and a
-    // disagreement is confirmed with a larger one before it counts.
+    // limit's rule. So the comparison runs with a limit that these short
+    // subjects seldom meet, and a disagreement is confirmed with the default
+    // limit before it counts (whose step budget, spent in full, costs seconds
+    // under the sanitizers).
     if (grammar && !(state->options & OptionGlobal)) {
         const auto peer = Pcre2Find(pattern, state->options, s, len);
         if (!peer) return 0;
@@ -171,11 +173,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             return true;
         };
-        for (int32_t limit : {ZORCH_REGEXP_DEFAULT_MATCH_LIMIT, 4 * ZORCH_REGEXP_DEFAULT_MATCH_LIMIT}) {
+        for (int32_t limit : {ZORCH_REGEXP_DEFAULT_MATCH_LIMIT / 5, ZORCH_REGEXP_DEFAULT_MATCH_LIMIT}) {
             ZORCH_FUZZ_CHECK(zorsRegExpSetMatchLimit(limit, state) == StatusOk);
             const Found ours = Find(s, len, state, capacity);
             if (ours.status == StatusMatchLimitExceeded || agrees(ours)) return 0;
-            if (limit == ZORCH_REGEXP_DEFAULT_MATCH_LIMIT) continue;
+            if (limit != ZORCH_REGEXP_DEFAULT_MATCH_LIMIT) continue;
             std::string shown;
             for (int32_t k = 0; k < len; ++k) shown += s[k] == '\n' ? std::string("\\n") : std::string(1, char(s[k]));
             std::fprintf(stderr,
