@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release > /dev/null
 names=("$@")
-[ ${#names[@]} -gt 0 ] || names=(bench_search bench_copy bench_find_set bench_edit bench_hash bench_utf bench_regexp_compile)
+[ ${#names[@]} -gt 0 ] || names=(bench_search bench_copy bench_find_set bench_edit bench_hash bench_utf bench_regexp_compile bench_regexp_match)
 cmake --build build -j"$(nproc)" --target "${names[@]}" > /dev/null
 out=build/bench-results
 mkdir -p "$out"

@@ -192,7 +192,7 @@ int32_t GreedyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& 
     const uint64_t* ascii = AsciiVerdicts(ctx, set);
     for (;;) {
         if (depth - level < 0) {
-            result = kDepthExhausted;  // the step could not be entered: it passes 2 up through all
+            result = Overflow(ctx);  // the step could not be entered: it passes 2 up through all
             break;
         }
         const int32_t need = min - level;
@@ -219,12 +219,13 @@ int32_t GreedyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& 
     // Every position given back starts with a character the class took: when
     // the class cannot take the byte the rest must begin with, none of them
     // can start the rest.
-    bool handlerDepth = false;
+    const LeadingLiteral literal = LiteralAtStartOf(ctx, after);
+    LeadingLiteral stop;
     int32_t stopGivingBack = -1;  // not yet known
     for (;;) {
         if (goOn) {
             ctx.depthBudget = depth - level;  // the steps still open hold their units
-            if (!ContinuationCannotStart(ctx, after, p, left)) {
+            if (!CannotStart(ctx, literal, p, left)) {
                 ctx.pc = after;
                 result = MatchHere(p, left, ctx);
             }
@@ -237,15 +238,15 @@ int32_t GreedyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& 
             break;
         }
         if (stopGivingBack < 0) {
-            const int32_t stop = StopByteForRepeat(ctx, after, &handlerDepth);
+            stop = StopLiteralForRepeat(ctx, after);
             stopGivingBack = 0;
-            if (stop >= 0) {
-                uint8_t bytes[2] = {uint8_t(stop), uint8_t(stop ^ 0x20)};
+            if (stop.byte >= 0) {
+                uint8_t bytes[2] = {uint8_t(stop.byte), uint8_t(stop.byte ^ 0x20)};
                 stopGivingBack = ClassLength(ctx, set, bytes, 1) == 0 &&
-                                 !(IgnoresCase(ctx) && IsAsciiLetter(bytes[0]) && ClassLength(ctx, set, bytes + 1, 1) > 0);
+                                 !(stop.ignoreCase && IsAsciiLetter(bytes[0]) && ClassLength(ctx, set, bytes + 1, 1) > 0);
             }
         }
-        if (stopGivingBack == 1 && TryIsFree(ctx, depth - level + 1, handlerDepth)) {
+        if (stopGivingBack == 1 && TryIsFree(ctx, depth - level + 1, stop)) {
             result = kFailed;
             break;
         }
@@ -268,7 +269,7 @@ int32_t GreedyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& 
 
 int32_t LazyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& ctx, int32_t set, int32_t min,
                         int32_t max, int32_t after) {
-    if (ctx.depthBudget < 0) return kDepthExhausted;
+    if (ctx.depthBudget < 0) return Overflow(ctx);
     --ctx.depthBudget;
     int32_t& matched = ctx.captures[0].length;
     const uint8_t* p = text;
@@ -310,7 +311,7 @@ int32_t LazyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& ct
 }  // namespace
 
 int32_t MatchClass(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
-    if (ctx.depthBudget < 0) return kDepthExhausted;
+    if (ctx.depthBudget < 0) return Overflow(ctx);
     const int32_t set = ctx.pc;
     const int32_t recordIndex = set + ctx.program[set].b + 1;
     const Quantifier q = QuantifierAt(ctx, recordIndex);

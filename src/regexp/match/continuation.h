@@ -12,40 +12,66 @@
 
 namespace zorch::regexp {
 
-// The first byte of the literal that the rest of the program at `next` begins
-// with and needs at once, or -1. *handlerDepth: a repeated literal goes through
-// its repeat handler, which needs a depth unit of its own.
-inline int32_t LiteralFirstByte(const MatchContext& ctx, int32_t next, bool* handlerDepth) {
-    *handlerDepth = false;
-    if (next >= ctx.end) return -1;
-    const RegExpInstruction& ins = ctx.program[next];
-    if (ins.opcode != OpByte && ins.opcode != OpString) return -1;
-    if (next + 1 < ctx.end && IsQuantifierOp(ctx.program[next + 1].opcode)) {
-        // A repeated literal needs its first character only when the repeat does.
-        if (ctx.program[next + 1].a == 0 || ins.opcode == OpString) return -1;
-        *handlerDepth = true;
+// How the rest of the program at some index begins with a literal it needs
+// at once: the literal's first byte, whether that compares ignoring case, and
+// the depth and limit units the frames on the way to it take. The rest may
+// first close the group it stands in, when that group is not repeated: its
+// group end then goes straight on after the group, and on a failure leaves
+// nothing changed that the group's opening does not set again.
+struct LeadingLiteral {
+    int32_t byte = -1;  // -1: none
+    bool ignoreCase = false;
+    int32_t depth = 0;  // depth units the try needs
+    int32_t limit = 1;  // limit units the try needs
+};
+
+inline LeadingLiteral LiteralAtStartOf(const MatchContext& ctx, int32_t next) {
+    LeadingLiteral literal;
+    literal.ignoreCase = IgnoresCase(ctx);
+    if (next >= ctx.end) return literal;
+    const RegExpInstruction* at = &ctx.program[next];
+    if ((at->opcode == OpGroupEnd || at->opcode == OpAltEnd) && at->a > 0) {
+        const int32_t groupEnd = at->opcode == OpGroupEnd ? next : GroupEndIndex(ctx.program, ctx.groupStates[at->a].startPc);
+        if (groupEnd + 1 >= ctx.end || IsQuantifierOp(ctx.program[groupEnd + 1].opcode)) return literal;
+        literal.ignoreCase = (ctx.program[groupEnd].b & OptionIgnoreCase) != 0;
+        literal.depth = 2;  // the group end's frame and its handler
+        literal.limit = 2;
+        next = groupEnd + 1;
+        at = &ctx.program[next];
     }
-    return ins.opcode == OpByte ? uint8_t(ins.a) : static_cast<const uint8_t*>(ins.p)[0];
+    if (at->opcode != OpByte && at->opcode != OpString) return literal;
+    if (next + 1 < ctx.end && IsQuantifierOp(ctx.program[next + 1].opcode)) {
+        // A repeated literal needs its first character only when the repeat
+        // does, and its handler needs a depth unit of its own.
+        if (ctx.program[next + 1].a == 0 || at->opcode == OpString) return literal;
+        literal.depth += 1;
+    }
+    literal.byte = at->opcode == OpByte ? uint8_t(at->a) : static_cast<const uint8_t*>(at->p)[0];
+    return literal;
 }
 
 // Would a try at this depth leave every budget as it found it, when it fails at once.
-inline bool TryIsFree(const MatchContext& ctx, int32_t depth, bool handlerDepth) {
-    return ctx.limitBudget >= 1 && depth >= (handlerDepth ? 1 : 0);
+inline bool TryIsFree(const MatchContext& ctx, int32_t depth, const LeadingLiteral& literal) {
+    return ctx.limitBudget >= literal.limit && depth >= literal.depth;
+}
+
+// Would the rest, beginning with `literal`, fail at once at p without
+// touching a budget.
+inline bool CannotStart(const MatchContext& ctx, const LeadingLiteral& literal, const uint8_t* p, int32_t remaining) {
+    if (literal.byte < 0 || !TryIsFree(ctx, ctx.depthBudget, literal)) return false;
+    return remaining == 0 || !ByteMatches(p[0], uint8_t(literal.byte), literal.ignoreCase);
 }
 
 inline bool ContinuationCannotStart(const MatchContext& ctx, int32_t next, const uint8_t* p, int32_t remaining) {
-    bool handlerDepth;
-    const int32_t first = LiteralFirstByte(ctx, next, &handlerDepth);
-    if (first < 0 || !TryIsFree(ctx, ctx.depthBudget, handlerDepth)) return false;
-    return remaining == 0 || !ByteMatches(p[0], uint8_t(first), IgnoresCase(ctx));
+    return CannotStart(ctx, LiteralAtStartOf(ctx, next), p, remaining);
 }
 
-// The ASCII byte the rest must begin with, for a repeat that may stop giving
-// back when it cannot take that byte (in either case, with ignore-case); -1
-// when there is none.
-inline int32_t StopByteForRepeat(const MatchContext& ctx, int32_t next, bool* handlerDepth) {
-    const int32_t first = LiteralFirstByte(ctx, next, handlerDepth);
-    return first >= 0x80 ? -1 : first;
+// The literal the rest must begin with, for a repeat that may stop giving
+// back when it cannot take that literal's first byte; none unless it is ASCII.
+inline LeadingLiteral StopLiteralForRepeat(const MatchContext& ctx, int32_t next) {
+    LeadingLiteral literal = LiteralAtStartOf(ctx, next);
+    if (literal.byte >= 0x80) literal.byte = -1;
+    return literal;
 }
 
 }  // namespace zorch::regexp

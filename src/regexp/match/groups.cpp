@@ -117,7 +117,7 @@ int32_t TryAlternatives(const uint8_t* text, int32_t remaining, MatchContext& ct
 }  // namespace
 
 int32_t OpenGroupWithAlternatives(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
-    if (ctx.depthBudget < 0) return kDepthExhausted;
+    if (ctx.depthBudget < 0) return Overflow(ctx);
     const GroupShape shape = ShapeOf(ctx, ctx.pc);
     const RegExpInstruction& opening = ctx.program[shape.opening];
     const RegExpInstruction& groupEnd = ctx.program[shape.groupEnd];
@@ -173,7 +173,7 @@ int32_t OpenGroupWithAlternatives(const uint8_t* text, int32_t remaining, MatchC
 }
 
 int32_t GroupEndStep(const uint8_t* text, int32_t remaining, MatchContext& ctx, int32_t group) {
-    if (ctx.depthBudget < 0) return kDepthExhausted;
+    if (ctx.depthBudget < 0) return Overflow(ctx);
     GroupLoopState& loop = ctx.groupStates[group];
     const GroupShape shape = ShapeOf(ctx, loop.startPc);
     const RegExpInstruction& opening = ctx.program[shape.opening];

@@ -46,12 +46,13 @@ void AbortSearch(MatchContext& ctx) {
 int32_t MatchHere(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
     if (ctx.depthBudget < 0) {
         if (ctx.limitBudget > INT32_MIN / 2) --ctx.limitBudget;  // an overflow costs a unit for good
-        return kDepthExhausted;
+        return Overflow(ctx);
     }
     if (ctx.limitBudget - 1 < 0) {
         // Refused for lack of budget: the branch fails, and the search learns
         // that the limit was met, as after an overflow.
         if (ctx.limitBudget > INT32_MIN / 2) --ctx.limitBudget;
+        ++ctx.overflows;
         return kFailed;
     }
     const int32_t pc = ctx.pc;
@@ -94,7 +95,11 @@ int32_t MatchHere(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
             ctx.pc = pc + 1;
             result = MatchHere(text + length, remaining - length, ctx);
             if (result == kDepthExhausted && ins.opcode == OpByte) {
-                // A byte literal passes the overflow on and keeps its unit of the limit.
+                // A byte literal passes the overflow on and keeps its unit of
+                // the limit; its byte comes off the match, as on a failure, so
+                // that a construct which takes the 2 for a failure goes on
+                // with the right length.
+                matched -= length;
                 ++ctx.depthBudget;
                 return kDepthExhausted;
             }

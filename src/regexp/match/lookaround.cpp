@@ -68,7 +68,7 @@ const uint8_t* LookbehindStart(const MatchContext& ctx, const uint8_t* text, int
 }  // namespace
 
 int32_t MatchLookaround(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
-    if (ctx.depthBudget < 0) return kDepthExhausted;
+    if (ctx.depthBudget < 0) return Overflow(ctx);
     const int32_t opening = ctx.pc;
     const RegExpInstruction& ins = ctx.program[opening];
     const int32_t marker = GroupEndIndex(ctx.program, opening);
@@ -107,7 +107,7 @@ struct OnceShape {
 // Greedy once-group repeat: one body match per nested step, as many as allowed.
 int32_t GreedyOnce(const uint8_t* text, int32_t remaining, MatchContext& ctx, const OnceShape& shape, int32_t min,
                    int32_t max) {
-    if (ctx.depthBudget < 0) return kDepthExhausted;
+    if (ctx.depthBudget < 0) return Overflow(ctx);
     const CaptureRange range = CapturesInside(ctx.program, shape.opening + 1, shape.marker);
     CaptureSlot* saved = ZORCH_CAPTURE_ROOM(range);
     SaveCaptures(ctx, range, saved);
@@ -141,7 +141,7 @@ int32_t GreedyOnce(const uint8_t* text, int32_t remaining, MatchContext& ctx, co
 
 int32_t LazyOnce(const uint8_t* text, int32_t remaining, MatchContext& ctx, const OnceShape& shape, int32_t min,
                  int32_t max) {
-    if (ctx.depthBudget < 0) return kDepthExhausted;
+    if (ctx.depthBudget < 0) return Overflow(ctx);
     const CaptureRange range = CapturesInside(ctx.program, shape.opening + 1, shape.marker);
     CaptureSlot* saved = ZORCH_CAPTURE_ROOM(range);
     SaveCaptures(ctx, range, saved);
@@ -187,7 +187,7 @@ int32_t LazyOnce(const uint8_t* text, int32_t remaining, MatchContext& ctx, cons
 }  // namespace
 
 int32_t MatchOnceGroup(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
-    if (ctx.depthBudget < 0) return kDepthExhausted;
+    if (ctx.depthBudget < 0) return Overflow(ctx);
     const int32_t opening = ctx.pc;
     const int32_t marker = GroupEndIndex(ctx.program, opening);
     const OnceShape shape{opening, marker, QuantifierAt(ctx, marker + 1)};

@@ -41,6 +41,7 @@ struct MatchContext {
     const uint8_t* searchStart; // where the current search began (a global search starts many)
     bool aborted;
     int64_t stepBudget;
+    int64_t overflows;          // depth overflows and refusals met so far
     const char* stackCheckAt;   // a frame below this address asks how much stack is left
     const char* stackLimit;     // stack known to be usable down to here; null until first asked
     bool stackEndKnown;         // stackLimit is the end of the stack, not just as far as was probed
@@ -61,6 +62,12 @@ struct MatchContext {
 // there to the end of the searched part.
 int32_t MatchHere(const uint8_t* text, int32_t remaining, MatchContext& ctx);
 
+// A construct entered without the depth it needs: counted, and 2.
+inline int32_t Overflow(MatchContext& ctx) {
+    ++ctx.overflows;
+    return kDepthExhausted;
+}
+
 // Ends the whole search: every later frame fails at once, and the driver
 // reports the match limit as exceeded.
 void AbortSearch(MatchContext& ctx);
@@ -69,6 +76,9 @@ void StartStackGuard(MatchContext& ctx);
 
 // Bytes of the character at p if the bracket class at `set` takes it, else 0.
 int32_t ClassCharacterLength(const MatchContext& ctx, int32_t set, const uint8_t* p, int32_t remaining);
+// The class's verdicts on the ASCII bytes (bit b of the 128), or null while
+// the class has not been asked often enough in this search to be worth them.
+const uint64_t* AsciiVerdicts(MatchContext& ctx, int32_t set);
 // The same, with the verdicts on ASCII bytes kept once the class is asked often.
 int32_t ClassLength(MatchContext& ctx, int32_t set, const uint8_t* p, int32_t remaining);
 

@@ -83,17 +83,17 @@ int32_t Greedy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const 
     --ctx.depthBudget;
     // Every position given back starts with a byte the atom took: when the
     // atom cannot take the byte the rest must begin with, none of them can.
-    bool handlerDepth;
-    const int32_t stop = StopByteForRepeat(ctx, next, &handlerDepth);
+    const LeadingLiteral stop = StopLiteralForRepeat(ctx, next);
     bool stopGivingBack = false;
-    if (stop >= 0) {
-        const uint8_t bytes[2] = {uint8_t(stop), uint8_t(stop ^ 0x20)};
+    if (stop.byte >= 0) {
+        const uint8_t bytes[2] = {uint8_t(stop.byte), uint8_t(stop.byte ^ 0x20)};
         stopGivingBack = atom.Length(bytes, 1) == kNoMatch &&
-                         !(IgnoresCase(ctx) && IsAsciiLetter(bytes[0]) && atom.Length(bytes + 1, 1) != kNoMatch);
+                         !(stop.ignoreCase && IsAsciiLetter(bytes[0]) && atom.Length(bytes + 1, 1) != kNoMatch);
     }
+    const LeadingLiteral literal = LiteralAtStartOf(ctx, next);
     int32_t result = kFailed;
     for (;;) {
-        if (!ContinuationCannotStart(ctx, next, p, left)) {
+        if (!CannotStart(ctx, literal, p, left)) {
             ctx.pc = next;
             if (MatchHere(p, left, ctx) == kMatched) {
                 result = kMatched;
@@ -102,7 +102,7 @@ int32_t Greedy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const 
             if (ctx.aborted) break;
         }
         if (count == min) break;
-        if (stopGivingBack && TryIsFree(ctx, ctx.depthBudget, handlerDepth)) break;
+        if (stopGivingBack && TryIsFree(ctx, ctx.depthBudget, stop)) break;
         const int32_t length = atom.LastLength(text, p);
         p -= length;
         left += length;
@@ -194,7 +194,7 @@ int32_t RepeatBackref(const uint8_t* text, int32_t remaining, MatchContext& ctx,
 }  // namespace
 
 int32_t RepeatAtom(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
-    if (ctx.depthBudget < 0) return kDepthExhausted;
+    if (ctx.depthBudget < 0) return Overflow(ctx);
     const int32_t pc = ctx.pc;
     const RegExpInstruction& ins = ctx.program[pc];
     const RegExpInstruction& record = ctx.program[pc + 1];

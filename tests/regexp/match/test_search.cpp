@@ -64,6 +64,26 @@ TEST(Search, Global) {
     });
 }
 
+// Starts the driver passes over (by the bytes a match can begin with, a byte
+// every match needs, the run of a leading repeat) must never hide a match.
+TEST(Search, SkippedStarts) {
+    CheckSearches({
+        {"(?:ab|cd)e", "g", "xxcde abe", 16, StatusOk, 2, "{2,3}{6,3}"},
+        {"Watson|holmes", "gi", "HOLMES watson", 16, StatusOk, 2, "{0,6}{7,6}"},
+        // (?i) holds to the end of the pattern, through the next alternatives.
+        {"a(?i)b|(?i:c)d", "g", "aB Cd cD", 16, StatusOk, 3, "{0,2}{3,2}{6,2}"},
+        {"a(?i:b)|c", "g", "aB C c", 16, StatusOk, 2, "{0,2}{5,1}"},
+        {"[a-z]+@[a-z]+", "g", "no at here", 16, StatusOk, 0, ""},
+        {"[a-z]+@[a-z]+", "g", "x aa@bb c@", 16, StatusOk, 1, "{2,5}"},
+        {"[a-z]+@", "g", "abc abd@ e@", 16, StatusOk, 2, "{4,4}{9,2}"},
+        {"[a-z]+@", nullptr, "ab\xC3\xA9" "cd@", 16, StatusOk, 1, "{4,3}"},
+        {"[a-z]+@", nullptr, "ab\xC3\xA9" "cd@", 16, StatusOk, 1, "{4,3}", RegExpFormatBytes},
+        {"\\w+:", nullptr, "a.bc:d", 16, StatusOk, 1, "{2,3}"},
+        {"\\d+x", "g", "12 3x 45x", 16, StatusOk, 2, "{3,2}{6,3}"},
+        {"[^ ]+!", nullptr, "ab \xC3\xA9!", 16, StatusOk, 1, "{3,3}"},
+    });
+}
+
 TEST(Search, SingleRecords) {
     CheckSearches({
         {"(a)(b)", nullptr, "ab", 1, StatusGroupsTruncated, 1, "{0,2}"},
@@ -123,6 +143,21 @@ TEST(Search, MatchLimit) {
     EXPECT_EQ(Search(set.state(), run, 4).records, "{0,4000}");
     CompiledRegExp bytes("a*$");
     EXPECT_EQ(Search(bytes.state(), run, 4).records, "{0,4000}");
+    // An overflow in the rest after a lazy repeat fails only that choice; the
+    // match found later is as long as the text it covers.
+    for (int32_t limit = 8; limit <= 40; ++limit) {
+        CompiledRegExp lazy("a*?[ab]?a");
+        zorsRegExpSetMatchLimit(limit, lazy.state());
+        for (const std::string subject : {"a", "aa", "aaa", "aaaa"}) {
+            GuardedBuffer text = Guarded(subject.data(), subject.size());
+            RegExpMatch record{nullptr, -7};
+            int32_t count = 1;
+            const StatusCode status = zorsRegExpFind_8u(text.data(), text.length(), lazy.state(), &record, &count);
+            if (status >= 0 && count == 1) {
+                EXPECT_LE(record.start - text.data() + record.length, text.length()) << "limit " << limit;
+            }
+        }
+    }
     // A global search that meets the limit says so.
     CompiledRegExp global("[a-z]*x|b", "g");
     EXPECT_EQ(Search(global.state(), "b" + run, 4).status, StatusMatchLimitExceeded);

@@ -1,0 +1,92 @@
+// The search plan: what one call's searches know before they start, from the
+// program alone. The anchor mode, where top-level alternatives begin, and the
+// starts that cannot begin a match: by their first byte, by a byte every
+// match needs, and inside the run of a leading repeat. The driver passes over
+// such starts only where the attempt it leaves out could not have touched a
+// budget, so every result stays as without the plan.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "zorch.h"
+
+namespace zorch::regexp {
+
+enum AnchorMode : int32_t {
+    AnchorNone = 0,       // every position
+    AnchorLineStart = 1,  // the first position and the positions after line feeds
+    AnchorStart = 2,      // the first position only
+};
+
+// A set of byte values.
+struct ByteSet {
+    uint64_t bits[4] = {0, 0, 0, 0};
+    void Add(uint32_t b) { bits[b >> 6] |= uint64_t(1) << (b & 63); }
+    void AddRange(uint32_t low, uint32_t high) {
+        for (uint32_t b = low; b <= high && b < 256; ++b) Add(b);
+    }
+    void AddAll() { bits[0] = bits[1] = bits[2] = bits[3] = ~uint64_t(0); }
+    void Merge(const ByteSet& other) {
+        for (int k = 0; k < 4; ++k) bits[k] |= other.bits[k];
+    }
+    bool Has(uint8_t b) const { return ((bits[b >> 6] >> (b & 63)) & 1) != 0; }
+    bool Full() const { return (bits[0] & bits[1] & bits[2] & bits[3]) == ~uint64_t(0); }
+};
+
+// Finds the first byte of a set fast: a byte's low nibble picks the set's
+// high nibbles 0 to 7 that go with it; a byte of 0x80 or more counts as in
+// the set when the set has any such byte (the set is a filter: more is fine).
+class ByteSetScanner {
+public:
+    explicit ByteSetScanner(const ByteSet& set) {
+        alignas(16) uint8_t low[16] = {};
+        for (uint32_t b = 0; b < 0x80; ++b)
+            if (set.Has(uint8_t(b))) low[b & 15] |= uint8_t(1 << (b >> 4));
+        high_ = (set.bits[2] | set.bits[3]) != 0;
+        lowTable_ = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(low)));
+        bitTable_ = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0,
+                                     1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
+    }
+    // Offset of the first byte of text[0..length) in the set, or length.
+    int32_t Next(const uint8_t* text, int32_t length, const ByteSet& set) const {
+        int32_t i = 0;
+        const __m256i nibble = _mm256_set1_epi8(0x0F);
+        for (; i + 32 <= length; i += 32) {
+            const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
+            const __m256i low = _mm256_shuffle_epi8(lowTable_, _mm256_and_si256(bytes, nibble));
+            const __m256i bit = _mm256_shuffle_epi8(bitTable_, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble));
+            const __m256i hit = _mm256_cmpeq_epi8(_mm256_and_si256(low, bit), _mm256_setzero_si256());
+            uint32_t mask = ~uint32_t(_mm256_movemask_epi8(hit));
+            if (high_) mask |= uint32_t(_mm256_movemask_epi8(bytes));
+            if (mask != 0) return i + __builtin_ctz(mask);
+        }
+        while (i < length && !set.Has(text[i])) ++i;
+        return i;
+    }
+
+private:
+    __m256i lowTable_;
+    __m256i bitTable_;
+    bool high_;
+};
+
+// What every search of one call shares.
+struct SearchPlan {
+    int32_t anchorMode;
+    int32_t firstSeparator;
+    uint32_t options;
+    bool alternatives;     // the program has top-level alternatives
+    bool skipByFirstByte;  // start only where firstBytes has the byte
+    ByteSet firstBytes;
+    int32_t requiredByte;  // a byte every match contains, -1 for none
+    bool nestsPerIteration;  // a repeated group nests frames per iteration
+    bool firstBytesAligned;  // no first byte lies inside a UTF-8 character
+    int32_t leadingRepeat;  // see LeadingRepeatOf; -1 for none
+    ByteSetScanner scanner;
+};
+
+SearchPlan MakeSearchPlan(const RegExpState* state);
+
+}  // namespace zorch::regexp
