@@ -16,7 +16,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-const int64_t kCopySizes[] = {64, 4 << 10, 64 << 10, 1 << 20, 64 << 20};
+const int64_t kCopySizes[] = {64, 256, 4 << 10, 64 << 10, 1 << 20, 64 << 20};
 
 Bytes Text(size_t n) {
     Bytes bytes(n);
@@ -156,9 +156,8 @@ const bool kRegistered = [] {
         Pair("TrimCAny", "string_view", "edges" + std::to_string(n), TrimCAny, n, false);
         Pair("TrimCAny", "string_view", "blank" + std::to_string(n), TrimCAny, n, true);
     }
-    for (int64_t n : {int64_t(64), int64_t(4 << 10), int64_t(64 << 10), int64_t(1 << 20)})
-        Pair("UppercaseLatin", "loop", std::to_string(n), Uppercase, n);
-    for (int64_t n : {int64_t(4 << 10), int64_t(1 << 20)}) Pair("ReplaceC", "replace_copy", std::to_string(n), ReplaceC, n);
+    for (int64_t n : kCopySizes) Pair("UppercaseLatin", "loop", std::to_string(n), Uppercase, n);
+    for (int64_t n : kCopySizes) Pair("ReplaceC", "replace_copy", std::to_string(n), ReplaceC, n);
     return true;
 }();
 

@@ -1,8 +1,10 @@
 // zorsFindCAny_8u / zorsFindRevCAny_8u against std::string_view::find_first_of
-// / find_last_of and a strcspn-style loop over a 256-entry table built per
-// call. The texts (4 KiB and 1 MiB of lower-case letters) hold no member, so
-// every call scans the whole text.
+// / find_last_of, the C library's strcspn (forward only) and a loop over a
+// 256-entry table built per call. The texts (4 KiB, 64 KiB and 1 MiB of
+// lower-case letters, zero-terminated for strcspn) hold no member, so every
+// call scans the whole text.
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
@@ -15,7 +17,7 @@
 namespace {
 
 constexpr size_t kSetSizes[] = {1, 4, 16, 64, 200};
-constexpr size_t kTextSizes[] = {4096, size_t(1) << 20};
+constexpr size_t kTextSizes[] = {4096, 65536, size_t(1) << 20};
 
 std::string Text(size_t size) {
     std::mt19937 engine(7);
@@ -24,10 +26,11 @@ std::string Text(size_t size) {
     return text;
 }
 
-// Byte values that are not lower-case letters.
+// Byte values that are neither lower-case letters nor zero (strcspn's
+// terminator).
 std::string Set(size_t size) {
     std::string set;
-    for (int v = 0; v < 256 && set.size() < size; ++v)
+    for (int v = 1; v < 256 && set.size() < size; ++v)
         if (v < 'a' || v > 'z') set.push_back(char(v));
     return set;
 }
@@ -48,7 +51,7 @@ int64_t TableLast(std::string_view text, std::string_view set) {
     return -1;
 }
 
-enum class Impl { Zorch, Std, Table };
+enum class Impl { Zorch, Std, Table, Strcspn };
 
 template <bool Backward>
 void Search(benchmark::State& state, Impl impl, size_t setSize, size_t textSize) {
@@ -65,6 +68,9 @@ void Search(benchmark::State& state, Impl impl, size_t setSize, size_t textSize)
         } else if (impl == Impl::Std) {
             std::string_view view(text);
             result = int64_t(Backward ? view.find_last_of(set) : view.find_first_of(set));
+        } else if (impl == Impl::Strcspn) {
+            const size_t span = strcspn(text.c_str(), set.c_str());
+            result = span == textSize ? -1 : int64_t(span);
         } else {
             result = Backward ? TableLast(text, set) : TableFirst(text, set);
         }
@@ -81,6 +87,8 @@ int RegisterAll() {
             benchmark::RegisterBenchmark(("FindCAny:find_first_of" + c).c_str(), Search<false>, Impl::Std, setSize,
                                          textSize);
             benchmark::RegisterBenchmark(("FindCAny:table" + c).c_str(), Search<false>, Impl::Table, setSize, textSize);
+            benchmark::RegisterBenchmark(("FindCAny:strcspn" + c).c_str(), Search<false>, Impl::Strcspn, setSize,
+                                         textSize);
             benchmark::RegisterBenchmark(("FindRevCAny:zorch" + c).c_str(), Search<true>, Impl::Zorch, setSize,
                                          textSize);
             benchmark::RegisterBenchmark(("FindRevCAny:find_last_of" + c).c_str(), Search<true>, Impl::Std, setSize,

@@ -1,18 +1,21 @@
 // Byte search, substring search and comparison against the C library and
-// std::string_view. The hit sits at the far end of the scan (or is absent), so
-// every call walks the whole buffer. Names: GROUP:IMPL/CASE.
+// std::string_view. Byte searches and comparisons are measured with the hit
+// (or difference) absent, at the start, in the middle and at the end, on
+// aligned and unaligned buffers; substring searches put the needle at the far
+// end of the scan, so every call walks the whole buffer. Names: GROUP:IMPL/CASE.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "zorch.h"
 
 namespace {
 
-const size_t kSizes[] = {16, 256, 4096, 65536, 1 << 20, 64 << 20};
+const size_t kSizes[] = {16, 64, 256, 4096, 65536, 1 << 20, 64 << 20};
 constexpr size_t kLargest = 64 << 20;
 
 // Deterministic xorshift, so every run measures the same bytes.
@@ -65,8 +68,10 @@ bool Occurs(const std::vector<uint8_t>& text, const std::string& needle) {
 // A needle of `length` bytes drawn like the text but absent from all of it.
 // Short windows of the text all occur somewhere in 64 MiB; those get their
 // middle byte (the last one of a two-byte needle) replaced by a byte the text
-// never holds, so that the first- and last-byte filters still see ordinary
-// bytes wherever possible.
+// never holds. On text that makes the 2- and 8-byte needles hold a 'q', which
+// the substring search takes as a filter byte (its middle byte, or its least
+// common one): those lines measure the filter alone. The 32- and 100-byte
+// needles are plain prose.
 std::string AbsentNeedle(const std::vector<uint8_t>& text, size_t length, bool english, uint64_t seed) {
     const char absent = english ? 'q' : '\0';
     for (uint64_t attempt = 0;; ++attempt) {
@@ -115,28 +120,69 @@ void Register(const std::string& name, size_t size, Input input, Search search) 
     });
 }
 
-void RegisterByteSearches() {
-    constexpr uint8_t kTarget = 0;  // absent from the random corpus
-    for (size_t size : kSizes) {
-        const std::string suffix = std::string("/").append(std::to_string(size));
-        const std::string target(1, char(kTarget));
-        const Input forward{&TheCorpus().random, target, true};
-        const Input backward{&TheCorpus().random, target, false};
-        Register("FindC:zorch" + suffix, size, forward, [](const uint8_t* p, size_t n) {
-            int32_t index;
-            zorsFindC_8u(p, int32_t(n), kTarget, &index);
-            return index;
-        });
-        Register("FindC:memchr" + suffix, size, forward,
-                 [](const uint8_t* p, size_t n) { return memchr(p, kTarget, n); });
-        Register("FindRevC:zorch" + suffix, size, backward, [](const uint8_t* p, size_t n) {
-            int32_t index;
-            zorsFindRevC_8u(p, int32_t(n), kTarget, &index);
-            return index;
-        });
-        Register("FindRevC:memrchr" + suffix, size, backward,
-                 [](const uint8_t* p, size_t n) { return memrchr(p, kTarget, n); });
+// Where the one hit of a byte search or the one difference of a comparison
+// lies: none, the first byte, the middle byte or the last byte. Buffers start
+// on a 64-byte boundary ("a") or one byte above it ("u").
+enum class Spot { None, Start, Middle, End };
+const std::pair<Spot, const char*> kSpots[] = {
+    {Spot::None, "none"}, {Spot::Start, "start"}, {Spot::Middle, "mid"}, {Spot::End, "end"}};
+const size_t kPlacedSizes[] = {16, 64, 256, 4096, 65536, 1 << 20, 64 << 20};
+
+size_t SpotIndex(Spot spot, size_t size) {
+    return spot == Spot::Start ? 0 : spot == Spot::Middle ? size / 2 : size - 1;
+}
+
+// `size` bytes of `text` copied `offset` bytes above a 64-byte boundary.
+struct Placed {
+    std::vector<uint8_t> storage;
+    uint8_t* data;
+    Placed(const std::vector<uint8_t>& text, size_t size, size_t offset) : storage(size + 128) {
+        const size_t head = (64 - reinterpret_cast<uintptr_t>(storage.data()) % 64) % 64;
+        data = storage.data() + head + offset;
+        std::memcpy(data, text.data(), size);
     }
+};
+
+// The 64 MiB buffers are measured without a hit and aligned only: the other
+// placements cost the same there as at 1 MiB.
+template <typename Body>
+void ForEachPlacement(Body body) {
+    for (size_t size : kPlacedSizes)
+        for (const auto& [spot, spotName] : kSpots)
+            for (size_t offset : {0, 1}) {
+                if (size == kLargest && (spot != Spot::None || offset != 0)) continue;
+                body(size, spot, offset,
+                     std::to_string(size) + "-" + spotName + "-" + (offset == 0 ? "a" : "u"));
+            }
+}
+
+template <typename Search>
+void RegisterByteSearch(const std::string& name, size_t size, Spot spot, size_t offset, Search search) {
+    benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+        Placed buffer(TheCorpus().random, size, offset);  // the random corpus holds no zero byte
+        if (spot != Spot::None) buffer.data[SpotIndex(spot, size)] = 0;
+        for (auto _ : state) benchmark::DoNotOptimize(search(buffer.data, size));
+        state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
+    });
+}
+
+void RegisterByteSearches() {
+    ForEachPlacement([](size_t size, Spot spot, size_t offset, const std::string& label) {
+        RegisterByteSearch("FindC:zorch/" + label, size, spot, offset, [](const uint8_t* p, size_t n) {
+            int32_t index;
+            zorsFindC_8u(p, int32_t(n), 0, &index);
+            return index;
+        });
+        RegisterByteSearch("FindC:memchr/" + label, size, spot, offset,
+                           [](const uint8_t* p, size_t n) { return memchr(p, 0, n); });
+        RegisterByteSearch("FindRevC:zorch/" + label, size, spot, offset, [](const uint8_t* p, size_t n) {
+            int32_t index;
+            zorsFindRevC_8u(p, int32_t(n), 0, &index);
+            return index;
+        });
+        RegisterByteSearch("FindRevC:memrchr/" + label, size, spot, offset,
+                           [](const uint8_t* p, size_t n) { return memrchr(p, 0, n); });
+    });
 }
 
 void RegisterSubstringSearches() {
@@ -211,35 +257,37 @@ void RegisterSubstringSearches() {
     }
 }
 
-// Two equal strings in separate buffers, so the whole length is compared.
+// Two copies of the same prose in separate buffers, the second one differing
+// at the spot (if any); the second buffer is the one placed `offset` bytes
+// above its boundary, the first is always aligned.
 template <typename Compare>
-void RegisterComparison(const std::string& name, size_t size, Compare compare) {
-    benchmark::RegisterBenchmark(name.c_str(), [size, compare](benchmark::State& state) {
-        const std::vector<uint8_t> first(TheCorpus().english.begin(), TheCorpus().english.begin() + long(size));
-        const std::vector<uint8_t> second = first;
-        for (auto _ : state) benchmark::DoNotOptimize(compare(first.data(), second.data(), size));
+void RegisterComparison(const std::string& name, size_t size, Spot spot, size_t offset, Compare compare) {
+    benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+        Placed first(TheCorpus().english, size, 0);
+        Placed second(TheCorpus().english, size, offset);
+        if (spot != Spot::None) second.data[SpotIndex(spot, size)] ^= 0x20;
+        for (auto _ : state) benchmark::DoNotOptimize(compare(first.data, second.data, size));
         state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
     });
 }
 
 void RegisterComparisons() {
-    for (size_t size : kSizes) {
-        const std::string suffix = std::string("/").append(std::to_string(size));
-        RegisterComparison("Compare:zorch" + suffix, size, [](const uint8_t* a, const uint8_t* b, size_t n) {
+    ForEachPlacement([](size_t size, Spot spot, size_t offset, const std::string& label) {
+        RegisterComparison("Compare:zorch/" + label, size, spot, offset, [](const uint8_t* a, const uint8_t* b, size_t n) {
             int32_t result;
             zorsCompare_8u(a, b, int32_t(n), &result);
             return result;
         });
-        RegisterComparison("Compare:memcmp" + suffix, size,
+        RegisterComparison("Compare:memcmp/" + label, size, spot, offset,
                            [](const uint8_t* a, const uint8_t* b, size_t n) { return memcmp(a, b, n); });
-        RegisterComparison("Equal:zorch" + suffix, size, [](const uint8_t* a, const uint8_t* b, size_t n) {
+        RegisterComparison("Equal:zorch/" + label, size, spot, offset, [](const uint8_t* a, const uint8_t* b, size_t n) {
             int32_t result;
             zorsEqual_8u(a, b, int32_t(n), &result);
             return result;
         });
-        RegisterComparison("Equal:memcmp" + suffix, size,
+        RegisterComparison("Equal:memcmp/" + label, size, spot, offset,
                            [](const uint8_t* a, const uint8_t* b, size_t n) { return memcmp(a, b, n) == 0; });
-    }
+    });
 }
 
 const bool kRegistered = [] {

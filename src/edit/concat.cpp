@@ -6,14 +6,28 @@
 
 namespace zorch {
 
+namespace {
+
+[[gnu::noinline]] void CopyTwo(const uint8_t* src1, int32_t len1, const uint8_t* src2, int32_t len2, uint8_t* dst) {
+    CopyBytes(src1, dst, len1);
+    CopyBytes(src2, dst + len1, len2);
+}
+
+}  // namespace
+
 StatusCode impl::zorsConcat_8u(const uint8_t* src1, int32_t len1, const uint8_t* src2, int32_t len2,
                                uint8_t* dst) {
     if (src1 == nullptr || src2 == nullptr || dst == nullptr) return StatusNullPointer;
     if (len1 < 0 || len2 < 0) return StatusBadLength;
     // With dst == src1 the first copy rewrites the bytes in place, so the call
-    // appends src2.
-    CopyBytes(src1, dst, len1);
-    CopyBytes(src2, dst + len1, len2);
+    // appends src2. Two short strings are copied without any call, so that
+    // the call needs no frame.
+    if (len1 <= 256 && len2 <= 256) {
+        CopyFew(src1, dst, size_t(len1));
+        CopyFew(src2, dst + len1, size_t(len2));
+    } else {
+        CopyTwo(src1, len1, src2, len2, dst);
+    }
     return StatusOk;
 }
 

@@ -2,6 +2,7 @@
 // a separator byte into caller-supplied slots.
 #include "impl.h"
 #include "kernels/copy.h"
+#include "kernels/map_bytes.h"
 #include "kernels/simd.h"
 
 namespace zorch {
@@ -10,60 +11,26 @@ namespace {
 
 using namespace simd;
 
+// Replaces oldCh by newCh. Idempotent: a replaced byte is no longer oldCh
+// unless oldCh == newCh, when nothing changes at all.
 struct ByteSelect {
-    __m128i oldBytes, newBytes;
-    ByteSelect(uint8_t oldCh, uint8_t newCh) : oldBytes(Splat16(oldCh)), newBytes(Splat16(newCh)) {}
-    __m128i Map(__m128i bytes) const { return _mm_blendv_epi8(bytes, newBytes, _mm_cmpeq_epi8(bytes, oldBytes)); }
-    void Map8(const uint8_t* src, uint8_t* dst) const {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), Map(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src))));
+    __m256i oldBytes, newBytes;
+    ByteSelect(uint8_t oldCh, uint8_t newCh) : oldBytes(Splat32(oldCh)), newBytes(Splat32(newCh)) {}
+    __m256i operator()(__m256i bytes) const {
+        return _mm256_blendv_epi8(bytes, newBytes, _mm256_cmpeq_epi8(bytes, oldBytes));
     }
-    void Map4(const uint8_t* src, uint8_t* dst) const {
-        Store4Bytes(dst, uint32_t(_mm_cvtsi128_si32(Map(_mm_cvtsi32_si128(int(Load4Bytes(src)))))));
+    __m128i operator()(__m128i bytes) const {
+        const __m128i newLow = _mm256_castsi256_si128(newBytes);
+        return _mm_blendv_epi8(bytes, newLow, _mm_cmpeq_epi8(bytes, _mm256_castsi256_si128(oldBytes)));
     }
 };
-
-// Every output byte depends only on the source byte at its position, so the
-// groups may overlap: the overlapped bytes are computed again with the same
-// result (also in place, since a replaced byte is no longer oldCh unless
-// oldCh == newCh, when nothing changes at all).
-void ReplaceBytes(const uint8_t* src, uint8_t* dst, size_t len, uint8_t oldCh, uint8_t newCh) {
-    const ByteSelect select(oldCh, newCh);
-    if (len >= 16) {
-        if (const size_t misaligned = Misalignment(dst, 16)) {
-            Store16(dst, select.Map(Load16(src)));
-            src += 16 - misaligned;
-            dst += 16 - misaligned;
-            len -= 16 - misaligned;
-        }
-        for (; len >= 32; len -= 32, src += 32, dst += 32) {
-            const __m128i low = select.Map(Load16(src));
-            const __m128i high = select.Map(Load16(src + 16));
-            Store16Aligned(dst, low);
-            Store16Aligned(dst + 16, high);
-        }
-        if (len >= 16) {
-            Store16Aligned(dst, select.Map(Load16(src)));
-            src += 16, dst += 16, len -= 16;
-        }
-    }
-    if (len >= 8) {
-        // The first and the last 8 bytes, overlapping below 16.
-        select.Map8(src, dst);
-        if (len > 8) select.Map8(src + len - 8, dst + len - 8);
-    } else if (len >= 4) {
-        select.Map4(src, dst);
-        if (len > 4) select.Map4(src + len - 4, dst + len - 4);
-    } else {
-        for (size_t i = 0; i < len; ++i) dst[i] = src[i] == oldCh ? newCh : src[i];
-    }
-}
 
 }  // namespace
 
 StatusCode impl::zorsReplaceC_8u(const uint8_t* src, uint8_t* dst, int32_t len, uint8_t oldCh, uint8_t newCh) {
     if (src == nullptr || dst == nullptr) return StatusNullPointer;
     if (len < 0) return StatusBadLength;
-    ReplaceBytes(src, dst, size_t(len), oldCh, newCh);
+    kernels::MapBytes(src, dst, size_t(len), ByteSelect(oldCh, newCh));
     return StatusOk;
 }
 

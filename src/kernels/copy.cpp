@@ -133,8 +133,8 @@ inline void MoveBlock64(const uint8_t* s, uint8_t* d) {
 uint8_t* CopyShort(const uint8_t* src, uint8_t* dst, int32_t len) {
     uint8_t* const result = dst;
     size_t n = size_t(len);
-    if (n < size_t(kShortLadderLimit)) {
-        LadderUp<128>(src, dst, n);
+    if (n <= size_t(kShortPiecesLimit)) {
+        CopyFew(src, dst, n);
         return result;
     }
     // Align the destination: the first 32 bytes go unaligned, and the part of
@@ -149,7 +149,7 @@ uint8_t* CopyShort(const uint8_t* src, uint8_t* dst, int32_t len) {
     if (Misalignment(src, 32) == 0) {
         if (n < size_t(kBackwardBlockLimit)) {
             Blocks256<true>(src, dst, n);
-            LadderUp<128>(src, dst, n);
+            CopyFew(src, dst, n);
         } else {
             ShortBackward<true>(src, dst, n);
         }
@@ -157,10 +157,10 @@ uint8_t* CopyShort(const uint8_t* src, uint8_t* dst, int32_t len) {
         ShortBackward<false>(src, dst, n);
     } else if (Misalignment(src, 16) != 0) {
         Blocks64Unaligned(src, dst, n);
-        LadderUp<32>(src, dst, n);
+        CopyFew(src, dst, n);
     } else {
         Blocks256<false>(src, dst, n);
-        LadderUp<128>(src, dst, n);
+        CopyFew(src, dst, n);
     }
     return result;
 }
@@ -336,12 +336,9 @@ void MoveKernel(const uint8_t* src, uint8_t* dst, int32_t len) {
     LadderUp<32>(src, dst, n % 64);
 }
 
-StatusCode CopyBytes(const uint8_t* src, uint8_t* dst, int32_t len) {
-    if (src == nullptr || dst == nullptr) return StatusNullPointer;
-    if (len <= 0) return StatusBadSize;
+void CopyMany(const uint8_t* src, uint8_t* dst, int32_t len) {
     if (len < kLargeCopyLimit) CopyShort(src, dst, len);
     else CopyLarge(src, dst, len);
-    return StatusOk;
 }
 
 StatusCode MoveBytes(const uint8_t* src, uint8_t* dst, int32_t len) {

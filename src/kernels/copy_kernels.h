@@ -9,7 +9,7 @@
 namespace zorch {
 
 // Sizes where the kernels change method.
-inline constexpr int32_t kShortLadderLimit = 256;       // ladder below, block loops from here
+inline constexpr int32_t kShortPiecesLimit = 256;       // two overlapping pieces up to here, block loops above
 inline constexpr int32_t kBackwardBlockLimit = 16384;   // backward 64-byte loop from here
 inline constexpr int32_t kLargeCopyLimit = 32768;       // CopyLarge from here
 inline constexpr int32_t kCacheQueryLimit = 4194304;    // the cache size is asked above this

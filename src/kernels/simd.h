@@ -50,21 +50,25 @@ inline uint32_t SameMask(__m256i a, __m256i b) { return EqualMask(a, b); }
 inline uint32_t SameMask(__m128i a, __m128i b) { return EqualMask(a, b); }
 
 // Adds `amount` to every byte whose unsigned value lies in lowest..highest and
-// leaves the others alone (the low byte of each argument counts). The bounds
-// are held just outside the range with the top bit flipped, so that a signed
-// compare orders the bytes as unsigned values. Latin case mapping and the
-// case-insensitive comparison share it.
+// leaves the others alone, in 32- and 16-byte vectors. Adding 0x80 - lowest
+// moves the range to the bottom of the signed bytes, so that one signed
+// compare with `limit` finds it. Latin case mapping and the case-insensitive
+// comparison share it.
 struct RangeShift {
-    __m128i below, above, amount;
+    __m256i bias, limit, amount;
     RangeShift(int32_t lowest, int32_t highest, int32_t amount)
-        : below(Splat16(uint8_t((lowest - 1) ^ 0x80))),
-          above(Splat16(uint8_t((highest + 1) ^ 0x80))),
-          amount(Splat16(uint8_t(amount))) {}
+        : bias(Splat32(uint8_t(0x80 - lowest))),
+          limit(Splat32(uint8_t(-128 + (highest - lowest + 1)))),
+          amount(Splat32(uint8_t(amount))) {}
 
+    __m256i operator()(__m256i bytes) const {
+        const __m256i inRange = _mm256_cmpgt_epi8(limit, _mm256_add_epi8(bytes, bias));
+        return _mm256_add_epi8(bytes, _mm256_and_si256(inRange, amount));
+    }
     __m128i operator()(__m128i bytes) const {
-        const __m128i flipped = _mm_xor_si128(bytes, _mm_set1_epi8(char(0x80)));
-        const __m128i inRange = _mm_and_si128(_mm_cmpgt_epi8(flipped, below), _mm_cmpgt_epi8(above, flipped));
-        return _mm_add_epi8(bytes, _mm_and_si128(inRange, amount));
+        const __m128i inRange =
+            _mm_cmpgt_epi8(_mm256_castsi256_si128(limit), _mm_add_epi8(bytes, _mm256_castsi256_si128(bias)));
+        return _mm_add_epi8(bytes, _mm_and_si128(inRange, _mm256_castsi256_si128(amount)));
     }
 };
 

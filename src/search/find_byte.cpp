@@ -1,4 +1,6 @@
 // Byte search forwards, backwards and in zero-terminated strings.
+#include <type_traits>
+
 #include "impl.h"
 #include "kernels/simd.h"
 #include "search/search.h"
@@ -7,136 +9,137 @@ namespace zorch {
 
 using namespace simd;
 
-// The forward scan compares 32 bytes at a time. Long texts are aligned on 32
-// bytes with one overlapping unaligned group, then searched in 128-byte blocks
-// whose four compare results are ORed so that a block costs one test and one
-// branch; the quarter masks are only taken out on a hit. 159 = 128 + 31 is
-// the shortest length that still leaves a whole block after the alignment step.
-int32_t search::FindByteForward(const uint8_t* src, int32_t len, uint8_t ch) {
-    const __m256i wide = Splat32(ch);
-    const __m128i narrow = Splat16(ch);
-    const uint8_t* p = src;
-    size_t r = size_t(len);
+namespace {
 
-    if (len >= 159) {
-        if (const size_t misalignment = Misalignment(src, 32); misalignment != 0) {
-            if (const uint32_t mask = EqualMask32(src, wide)) return LowestBit(mask);
-            p += 32 - misalignment;
-            r -= 32 - misalignment;
-        }
-        for (size_t blocks = r / 128; blocks != 0; --blocks, p += 128) {
-            const __m256i e0 = _mm256_cmpeq_epi8(Load32Aligned(p), wide);
-            const __m256i e1 = _mm256_cmpeq_epi8(Load32Aligned(p + 32), wide);
-            const __m256i e2 = _mm256_cmpeq_epi8(Load32Aligned(p + 64), wide);
-            const __m256i e3 = _mm256_cmpeq_epi8(Load32Aligned(p + 96), wide);
-            const __m256i any = _mm256_or_si256(_mm256_or_si256(e0, e1), _mm256_or_si256(e2, e3));
-            if (!_mm256_testz_si256(any, any)) {
-                const int32_t block = int32_t(p - src);
-                if (const uint32_t m0 = uint32_t(_mm256_movemask_epi8(e0))) return block + LowestBit(m0);
-                if (const uint32_t m1 = uint32_t(_mm256_movemask_epi8(e1))) return block + 32 + LowestBit(m1);
-                if (const uint32_t m2 = uint32_t(_mm256_movemask_epi8(e2))) return block + 64 + LowestBit(m2);
-                return block + 96 + LowestBit(uint32_t(_mm256_movemask_epi8(e3)));
-            }
-        }
-        r %= 128;
-    }
-
-    // The remainder: each step at most once, largest first.
-    if (r >= 64) {
-        const uint32_t low = EqualMask32(p, wide);
-        if (low != 0) return int32_t(p - src) + LowestBit(low);
-        const uint32_t high = EqualMask32(p + 32, wide);
-        if (high != 0) return int32_t(p - src) + 32 + LowestBit(high);
-        p += 64;
-        r -= 64;
-    }
-    if (r >= 32) {
-        if (const uint32_t mask = EqualMask32(p, wide)) return int32_t(p - src) + LowestBit(mask);
-        p += 32;
-        r -= 32;
-    }
-    if (r >= 16) {
-        if (const uint32_t mask = EqualMask16(p, narrow)) return int32_t(p - src) + LowestBit(mask);
-        p += 16;
-        r -= 16;
-    }
-    if (r >= 8) {
-        if (const uint32_t mask = EqualMask(Load8Vector(p), narrow) & 0xFF) return int32_t(p - src) + LowestBit(mask);
-        p += 8;
-        r -= 8;
-    }
-    if (r >= 4) {
-        if (const uint32_t mask = EqualMask(Load4Vector(p), narrow) & 0xF) return int32_t(p - src) + LowestBit(mask);
-        p += 4;
-        r -= 4;
-    }
-    for (size_t k = 0; k < r; ++k)
-        if (p[k] == ch) return int32_t(p - src + k);
-    return -1;
+// Masks of lanes equal to the byte, for texts of 0..15 bytes: the exact-length
+// partial load fills the missing lanes with zeros, which must not count.
+inline uint32_t ShortMask(const uint8_t* src, size_t len, __m128i splat) {
+    return EqualMask(LoadPartial16(src, len), splat) & ((1u << len) - 1);
 }
 
-// The backward scan works down from the end in 16-byte groups. Long texts get
-// their end pointer aligned on 16 bytes by one overlapping unaligned group at
-// the top, then 64-byte blocks tested with one branch; 79 = 64 + 15.
-int32_t search::FindByteBackward(const uint8_t* src, int32_t len, uint8_t ch) {
-    const __m128i needle = Splat16(ch);
-    const uint8_t* e = src + len;
-    size_t r = size_t(len);
+// The four 32-byte groups of a 128-byte block compared with the byte; `any`
+// is their OR, so a block without a hit costs one test.
+struct Block128 {
+    __m256i e0, e1, e2, e3;
+    template <bool kAligned>
+    Block128(const uint8_t* p, __m256i splat, std::bool_constant<kAligned>) {
+        e0 = _mm256_cmpeq_epi8(kAligned ? Load32Aligned(p) : Load32(p), splat);
+        e1 = _mm256_cmpeq_epi8(kAligned ? Load32Aligned(p + 32) : Load32(p + 32), splat);
+        e2 = _mm256_cmpeq_epi8(kAligned ? Load32Aligned(p + 64) : Load32(p + 64), splat);
+        e3 = _mm256_cmpeq_epi8(kAligned ? Load32Aligned(p + 96) : Load32(p + 96), splat);
+    }
+    bool Any() const {
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(e0, e1), _mm256_or_si256(e2, e3));
+        return _mm256_movemask_epi8(any) != 0;
+    }
+    // Bit k of Low() / High() for byte k / 64 + k of the block.
+    uint64_t Low() const {
+        return uint32_t(_mm256_movemask_epi8(e0)) | uint64_t(uint32_t(_mm256_movemask_epi8(e1))) << 32;
+    }
+    uint64_t High() const {
+        return uint32_t(_mm256_movemask_epi8(e2)) | uint64_t(uint32_t(_mm256_movemask_epi8(e3))) << 32;
+    }
+    int First() const {
+        const uint64_t low = Low();
+        return low != 0 ? LowestBit64(low) : 64 + LowestBit64(High());
+    }
+    int Last() const {
+        const uint64_t high = High();
+        return high != 0 ? 64 + HighestBit64(high) : HighestBit64(Low());
+    }
+};
 
-    if (len >= 79) {
-        if (const size_t misalignment = Misalignment(e, 16); misalignment != 0) {
-            if (const uint32_t mask = EqualMask16(e - 16, needle)) return len - 16 + HighestBit(mask);
-            e -= misalignment;
-            r -= misalignment;
-        }
-        for (size_t blocks = r / 64; blocks != 0; --blocks) {
-            e -= 64;
-            const __m128i e0 = _mm_cmpeq_epi8(Load16Aligned(e), needle);
-            const __m128i e1 = _mm_cmpeq_epi8(Load16Aligned(e + 16), needle);
-            const __m128i e2 = _mm_cmpeq_epi8(Load16Aligned(e + 32), needle);
-            const __m128i e3 = _mm_cmpeq_epi8(Load16Aligned(e + 48), needle);
-            const __m128i any = _mm_or_si128(_mm_or_si128(e0, e1), _mm_or_si128(e2, e3));
-            if (_mm_movemask_epi8(any) != 0) {
-                const int32_t block = int32_t(e - src);
-                if (const uint32_t m3 = uint32_t(_mm_movemask_epi8(e3))) return block + 48 + HighestBit(m3);
-                if (const uint32_t m2 = uint32_t(_mm_movemask_epi8(e2))) return block + 32 + HighestBit(m2);
-                if (const uint32_t m1 = uint32_t(_mm_movemask_epi8(e1))) return block + 16 + HighestBit(m1);
-                return block + HighestBit(uint32_t(_mm_movemask_epi8(e0)));
-            }
-        }
-        r %= 64;  // what is left lies at the start of the text
+// The forward scan compares 32 bytes at a time. Texts up to 128 bytes are
+// covered by at most four loads, the last ones ending at the end of the text
+// and overlapping the first ones: bytes seen twice hold no hit the first time,
+// so the lowest bit over all loads is still the first hit. Longer texts
+// check their first 128 bytes unaligned, then run aligned 128-byte blocks
+// tested with one branch each, and end with one unaligned block that ends at
+// the end of the text; up to 256 bytes the first and the last block cover all.
+[[gnu::always_inline]] inline int32_t ForwardScan(const uint8_t* src, int32_t len, uint8_t ch) {
+    const size_t n = size_t(len);
+    if (n < 16) {
+        const uint32_t mask = ShortMask(src, n, Splat16(ch));
+        return mask != 0 ? LowestBit(mask) : -1;
+    }
+    if (n <= 32) {
+        const __m128i splat = Splat16(ch);
+        const uint32_t mask = EqualMask16(src, splat) | EqualMask16(src + n - 16, splat) << (n - 16);
+        return mask != 0 ? LowestBit(mask) : -1;
+    }
+    const __m256i splat = Splat32(ch);
+    if (n <= 64) {
+        const uint64_t mask = EqualMask32(src, splat) | uint64_t(EqualMask32(src + n - 32, splat)) << (n - 32);
+        return mask != 0 ? LowestBit64(mask) : -1;
+    }
+    if (n <= 128) {
+        const uint64_t low = EqualMask32(src, splat) | uint64_t(EqualMask32(src + 32, splat)) << 32;
+        if (low != 0) return LowestBit64(low);
+        const uint64_t high = EqualMask32(src + n - 64, splat) | uint64_t(EqualMask32(src + n - 32, splat)) << 32;
+        return high != 0 ? int32_t(n - 64) + LowestBit64(high) : -1;
     }
 
-    e = src + r;
-    if (r >= 32) {
-        if (const uint32_t mask = EqualMask16(e - 16, needle)) return int32_t(e - 16 - src) + HighestBit(mask);
-        if (const uint32_t mask = EqualMask16(e - 32, needle)) return int32_t(e - 32 - src) + HighestBit(mask);
-        e -= 32;
-        r -= 32;
+    const Block128 head(src, splat, std::false_type{});
+    if (head.Any()) return head.First();
+    if (n > 256) {
+        const uint8_t* p = src + 128 - Misalignment(src, 32);
+        const uint8_t* const lastBlock = src + n - 128;
+        for (; p <= lastBlock; p += 128) {
+            const Block128 block(p, splat, std::true_type{});
+            if (block.Any()) return int32_t(p - src) + block.First();
+        }
+        if (p == src + n) return -1;
     }
-    if (r >= 16) {
-        if (const uint32_t mask = EqualMask16(e - 16, needle)) return int32_t(e - 16 - src) + HighestBit(mask);
-        e -= 16;
-        r -= 16;
-    }
-    if (r >= 8) {
-        if (const uint32_t mask = EqualMask(Load8Vector(e - 8), needle) & 0xFF)
-            return int32_t(e - 8 - src) + HighestBit(mask);
-        e -= 8;
-        r -= 8;
-    }
-    if (r >= 4) {
-        if (const uint32_t mask = EqualMask(Load4Vector(e - 4), needle) & 0xF)
-            return int32_t(e - 4 - src) + HighestBit(mask);
-        e -= 4;
-        r -= 4;
-    }
-    while (r != 0) {
-        --r;
-        if (src[r] == ch) return int32_t(r);
-    }
-    return -1;
+    const Block128 tail(src + n - 128, splat, std::false_type{});
+    return tail.Any() ? int32_t(n - 128) + tail.First() : -1;
 }
+
+// The backward scan mirrors the forward one: overlapping loads up to 128
+// bytes, then the last 128 bytes unaligned, aligned 128-byte blocks going
+// down, and one unaligned block at the start of the text.
+[[gnu::always_inline]] inline int32_t BackwardScan(const uint8_t* src, int32_t len, uint8_t ch) {
+    const size_t n = size_t(len);
+    if (n < 16) {
+        const uint32_t mask = ShortMask(src, n, Splat16(ch));
+        return mask != 0 ? HighestBit(mask) : -1;
+    }
+    if (n <= 32) {
+        const __m128i splat = Splat16(ch);
+        const uint32_t mask = EqualMask16(src, splat) | EqualMask16(src + n - 16, splat) << (n - 16);
+        return mask != 0 ? HighestBit(mask) : -1;
+    }
+    const __m256i splat = Splat32(ch);
+    if (n <= 64) {
+        const uint64_t mask = EqualMask32(src, splat) | uint64_t(EqualMask32(src + n - 32, splat)) << (n - 32);
+        return mask != 0 ? HighestBit64(mask) : -1;
+    }
+    if (n <= 128) {
+        const uint64_t high = EqualMask32(src + n - 64, splat) | uint64_t(EqualMask32(src + n - 32, splat)) << 32;
+        if (high != 0) return int32_t(n - 64) + HighestBit64(high);
+        const uint64_t low = EqualMask32(src, splat) | uint64_t(EqualMask32(src + 32, splat)) << 32;
+        return low != 0 ? HighestBit64(low) : -1;
+    }
+
+    const Block128 top(src + n - 128, splat, std::false_type{});
+    if (top.Any()) return int32_t(n - 128) + top.Last();
+    if (n > 256) {
+        const uint8_t* e = src + n - 128 + (32 - Misalignment(src + n, 32)) % 32;
+        for (const uint8_t* const lowestEnd = src + 128; e >= lowestEnd; e -= 128) {
+            const Block128 block(e - 128, splat, std::true_type{});
+            if (block.Any()) return int32_t(e - 128 - src) + block.Last();
+        }
+        if (e == src) return -1;
+    }
+    const Block128 bottom(src, splat, std::false_type{});
+    return bottom.Any() ? bottom.Last() : -1;
+}
+
+}  // namespace
+
+// The exported entries inline the scans: a call costs as much as the scan of
+// a short text.
+int32_t search::FindByteForward(const uint8_t* src, int32_t len, uint8_t ch) { return ForwardScan(src, len, ch); }
+int32_t search::FindByteBackward(const uint8_t* src, int32_t len, uint8_t ch) { return BackwardScan(src, len, ch); }
 
 // A byte at a time: any wider load could reach past the terminator, which is
 // the last byte the caller vouches for.
@@ -149,14 +152,14 @@ int32_t search::ZeroTerminatedLength(const uint8_t* text) {
 StatusCode impl::zorsFindC_8u(const uint8_t* src, int32_t len, uint8_t ch, int32_t* index) {
     if (src == nullptr || index == nullptr) return StatusNullPointer;
     if (len < 0) return StatusBadLength;
-    *index = search::FindByteForward(src, len, ch);
+    *index = ForwardScan(src, len, ch);
     return StatusOk;
 }
 
 StatusCode impl::zorsFindRevC_8u(const uint8_t* src, int32_t len, uint8_t ch, int32_t* index) {
     if (src == nullptr || index == nullptr) return StatusNullPointer;
     if (len < 0) return StatusBadLength;
-    *index = search::FindByteBackward(src, len, ch);
+    *index = BackwardScan(src, len, ch);
     return StatusOk;
 }
 

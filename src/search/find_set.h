@@ -7,14 +7,14 @@
 
 namespace zorch {
 
-// Sets of up to 80 bytes, on SSE4.2 explicit-length string compares.
+// The SSE4.2 kernels are asked for, and chosen, only for sets up to this size.
 inline constexpr int32_t kSse42SetLimit = 80;
 
 int32_t FindAnySse42(const uint8_t* src, int32_t len, const uint8_t* set, int32_t setLen);
 int32_t FindRevAnySse42(const uint8_t* src, int32_t len, const uint8_t* set, int32_t setLen);
 
-// Any set size, no SSE4.2 needed.
-int32_t FindAnyPortable(const uint8_t* src, int32_t len, const uint8_t* set, int32_t setLen);
-int32_t FindRevAnyPortable(const uint8_t* src, int32_t len, const uint8_t* set, int32_t setLen);
+// Any set size.
+int32_t FindAnyWithoutSse42(const uint8_t* src, int32_t len, const uint8_t* set, int32_t setLen);
+int32_t FindRevAnyWithoutSse42(const uint8_t* src, int32_t len, const uint8_t* set, int32_t setLen);
 
 }  // namespace zorch

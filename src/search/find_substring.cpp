@@ -1,9 +1,13 @@
 // Substring search forwards, backwards and in zero-terminated strings.
 //
-// Both directions filter start positions with vector compares against the
-// pattern's first byte and, in the main loops, its last byte, and verify each
-// surviving candidate against the whole pattern. No tables, no preprocessing.
+// Both directions filter start positions with vector compares against three
+// bytes of the pattern and verify each surviving candidate against the whole
+// pattern with the shared equality kernel. No tables, no preprocessing.
+#include <algorithm>
+#include <array>
+
 #include "impl.h"
+#include "kernels/equal.h"
 #include "kernels/simd.h"
 #include "search/search.h"
 
@@ -13,255 +17,167 @@ using namespace simd;
 
 namespace {
 
-inline bool Same16(const uint8_t* text, __m128i pattern) { return SameMask(Load16(text), pattern) == 0xFFFF; }
+// How common a byte value is in ordinary text, coarsely: the blank and the
+// frequent small letters rank highest, every value not listed ranks 0.
+constexpr std::array<uint8_t, 256> kTextCommonness = [] {
+    std::array<uint8_t, 256> rank{};
+    const char common[] = " etaoinshrdlcumwfgypbvk.,";
+    for (size_t i = 0; common[i] != 0; ++i) rank[uint8_t(common[i])] = uint8_t(sizeof common - i);
+    return rank;
+}();
 
-// The end of every verification: at most one 8-byte group, then single bytes.
-[[gnu::always_inline]] inline bool EqualTail(const uint8_t* text, const uint8_t* pattern, size_t n) {
-    if (n >= 8) {
-        if (Load8Bytes(text) != Load8Bytes(pattern)) return false;
-        text += 8, pattern += 8, n -= 8;
-    }
-    for (size_t k = 0; k < n; ++k)
-        if (text[k] != pattern[k]) return false;
-    return true;
-}
+// Searches with this many start positions choose their filter bytes among the
+// pattern's first bytes, one for every 32 start positions and at most 256:
+// the choice then costs a small part of the scan. Shorter searches would
+// spend more on the choice than they save.
+constexpr size_t kRareFilterPositions = 1024;
+constexpr size_t kRareFilterWindowMax = 256;
 
-// The verification routines are inlined into the search loops: a call per
-// candidate costs more than most failed verifications.
+// A start position is a candidate when the text holds three chosen bytes of
+// the pattern at their places. By default they are its first, middle and last
+// byte; in long searches the three least common bytes (by kTextCommonness)
+// of the pattern's first ones are taken instead, since in prose
+// the first and last byte of a pattern are often frequent ones.
+// Every filter load of start positions p..p+w-1 reads text[p + k .. p + k + w - 1]
+// with k <= patternLen - 1, inside the text whenever all w positions are valid
+// start positions.
+struct Filter {
+    size_t offset[3];
+    __m256i byte32[3];
+    __m128i byte16[3];
 
-// Verification of short patterns: one 32-byte step as two 16-byte groups, then
-// at most one 16-byte and one 8-byte group, then single bytes.
-[[gnu::always_inline]] inline bool EqualShort(const uint8_t* text, const uint8_t* pattern, size_t n) {
-    if (n >= 32) {
-        if (!Same16(text, Load16(pattern))) return false;
-        if (!Same16(text + 16, Load16(pattern + 16))) return false;
-        text += 32, pattern += 32, n -= 32;
-    }
-    if (n >= 16) {
-        if (!Same16(text, Load16(pattern))) return false;
-        text += 16, pattern += 16, n -= 16;
-    }
-    return EqualTail(text, pattern, n);
-}
-
-inline bool Same32(__m256i a, __m256i b) { return SameMask(a, b) == 0xFFFFFFFF; }
-
-// Equality of long runs on 32-byte groups. The pattern side is aligned first
-// (one overlapping unaligned group) so that every later pattern load is
-// aligned; 128-byte blocks AND four compares into one test.
-[[gnu::always_inline]] inline bool BlockEqual32(const uint8_t* text, const uint8_t* pattern, size_t n) {
-    if (n >= 32) {
-        if (const size_t misalignment = Misalignment(pattern, 32); misalignment != 0) {
-            if (!Same32(Load32(text), Load32(pattern))) return false;
-            const size_t step = 32 - misalignment;
-            text += step, pattern += step, n -= step;
+    Filter(const uint8_t* pattern, size_t m, size_t positions) : offset{0, m / 2, m - 1} {
+        if (positions >= kRareFilterPositions && m >= 3) {
+            // Keys rank << 8 | offset, kept sorted in lowest[]: the three
+            // least common bytes of the window, the earliest on ties.
+            uint32_t lowest[3] = {~0u, ~0u, ~0u};
+            const size_t window = std::min({m, positions / 32, kRareFilterWindowMax});
+            for (size_t k = 0; k < window; ++k) {
+                const uint32_t key = uint32_t(kTextCommonness[pattern[k]]) << 8 | uint32_t(k);
+                lowest[2] = std::min(lowest[2], std::max(lowest[1], key));
+                lowest[1] = std::min(lowest[1], std::max(lowest[0], key));
+                lowest[0] = std::min(lowest[0], key);
+            }
+            for (int i = 0; i < 3; ++i) offset[i] = lowest[i] & 0xFF;
+        }
+        for (int i = 0; i < 3; ++i) {
+            byte32[i] = Splat32(pattern[offset[i]]);
+            byte16[i] = Splat16(pattern[offset[i]]);
         }
     }
-    while (n >= 128) {
-        const __m256i e0 = _mm256_cmpeq_epi8(Load32(text), Load32Aligned(pattern));
-        const __m256i e1 = _mm256_cmpeq_epi8(Load32(text + 32), Load32Aligned(pattern + 32));
-        const __m256i e2 = _mm256_cmpeq_epi8(Load32(text + 64), Load32Aligned(pattern + 64));
-        const __m256i e3 = _mm256_cmpeq_epi8(Load32(text + 96), Load32Aligned(pattern + 96));
-        const __m256i all = _mm256_and_si256(_mm256_and_si256(e0, e1), _mm256_and_si256(e2, e3));
-        if (uint32_t(_mm256_movemask_epi8(all)) != 0xFFFFFFFF) return false;
-        text += 128, pattern += 128, n -= 128;
-    }
-    if (n >= 64) {
-        const __m256i e0 = _mm256_cmpeq_epi8(Load32(text), Load32Aligned(pattern));
-        const __m256i e1 = _mm256_cmpeq_epi8(Load32(text + 32), Load32Aligned(pattern + 32));
-        if (uint32_t(_mm256_movemask_epi8(_mm256_and_si256(e0, e1))) != 0xFFFFFFFF) return false;
-        text += 64, pattern += 64, n -= 64;
-    }
-    if (n >= 32) {
-        if (!Same32(Load32(text), Load32Aligned(pattern))) return false;
-        text += 32, pattern += 32, n -= 32;
-    }
-    if (n >= 16) {
-        if (!Same16(text, Load16Aligned(pattern))) return false;
-        text += 16, pattern += 16, n -= 16;
-    }
-    return EqualTail(text, pattern, n);
-}
 
-// The same on 16-byte groups, with 64-byte blocks, for the backward search.
-[[gnu::always_inline]] inline bool BlockEqual16(const uint8_t* text, const uint8_t* pattern, size_t n) {
-    if (n >= 16) {
-        if (const size_t misalignment = Misalignment(pattern, 16); misalignment != 0) {
-            if (!Same16(text, Load16(pattern))) return false;
-            const size_t step = 16 - misalignment;
-            text += step, pattern += step, n -= step;
-        }
+    // Candidates among the 32 / 16 start positions from p.
+    __m256i CandidateLanes(const uint8_t* p) const {
+        return _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(Load32(p + offset[0]), byte32[0]),
+                                                 _mm256_cmpeq_epi8(Load32(p + offset[1]), byte32[1])),
+                                _mm256_cmpeq_epi8(Load32(p + offset[2]), byte32[2]));
     }
-    while (n >= 64) {
-        const __m128i e0 = _mm_cmpeq_epi8(Load16(text), Load16Aligned(pattern));
-        const __m128i e1 = _mm_cmpeq_epi8(Load16(text + 16), Load16Aligned(pattern + 16));
-        const __m128i e2 = _mm_cmpeq_epi8(Load16(text + 32), Load16Aligned(pattern + 32));
-        const __m128i e3 = _mm_cmpeq_epi8(Load16(text + 48), Load16Aligned(pattern + 48));
-        const __m128i all = _mm_and_si128(_mm_and_si128(e0, e1), _mm_and_si128(e2, e3));
-        if (_mm_movemask_epi8(all) != 0xFFFF) return false;
-        text += 64, pattern += 64, n -= 64;
+    uint32_t Candidates32(const uint8_t* p) const { return uint32_t(_mm256_movemask_epi8(CandidateLanes(p))); }
+    // Two blocks of 32 tested with one branch on the first two filter bytes;
+    // the third is compared only when that finds something. Bit k for
+    // position p + k.
+    bool Candidates64(const uint8_t* p, uint64_t& candidates) const {
+        auto two = [&](const uint8_t* q) {
+            return _mm256_and_si256(_mm256_cmpeq_epi8(Load32(q + offset[0]), byte32[0]),
+                                    _mm256_cmpeq_epi8(Load32(q + offset[1]), byte32[1]));
+        };
+        __m256i low = two(p), high = two(p + 32);
+        if (_mm256_movemask_epi8(_mm256_or_si256(low, high)) == 0) return false;
+        low = _mm256_and_si256(low, _mm256_cmpeq_epi8(Load32(p + offset[2]), byte32[2]));
+        high = _mm256_and_si256(high, _mm256_cmpeq_epi8(Load32(p + 32 + offset[2]), byte32[2]));
+        candidates = uint32_t(_mm256_movemask_epi8(low)) | uint64_t(uint32_t(_mm256_movemask_epi8(high))) << 32;
+        return candidates != 0;
     }
-    if (n >= 32) {
-        const __m128i e0 = _mm_cmpeq_epi8(Load16(text), Load16Aligned(pattern));
-        const __m128i e1 = _mm_cmpeq_epi8(Load16(text + 16), Load16Aligned(pattern + 16));
-        if (_mm_movemask_epi8(_mm_and_si128(e0, e1)) != 0xFFFF) return false;
-        text += 32, pattern += 32, n -= 32;
+    uint32_t Candidates16(const uint8_t* p) const {
+        return EqualMask16(p + offset[0], byte16[0]) & EqualMask16(p + offset[1], byte16[1]) &
+               EqualMask16(p + offset[2], byte16[2]);
     }
-    if (n >= 16) {
-        if (!Same16(text, Load16Aligned(pattern))) return false;
-        text += 16, pattern += 16, n -= 16;
+    // Candidates among the n < 16 start positions from p, each load exact.
+    uint32_t CandidatesShort(const uint8_t* p, size_t n) const {
+        const uint32_t mask = EqualMask(LoadPartial16(p + offset[0], n), byte16[0]) &
+                              EqualMask(LoadPartial16(p + offset[1], n), byte16[1]) &
+                              EqualMask(LoadPartial16(p + offset[2], n), byte16[2]);
+        return mask & ((1u << n) - 1);
     }
-    return EqualTail(text, pattern, n);
-}
+};
 
-// Candidates of one mask, verified from the lowest (forward) or highest
-// (backward) start position; `base` is the position of bit 0.
+// The searches over n = len - patternLen + 1 start positions. Forward walks
+// blocks of 64 positions upward, then at most one of 32, and ends with one
+// block of 32 that ends at the last position, its bits of positions already
+// judged cleared; backward mirrors it.
+// `verify(position)` is the full comparison of a candidate.
 template <typename Verify>
-int32_t FirstVerified(uint32_t candidates, int32_t base, Verify&& verify) {
-    for (; candidates != 0; candidates &= candidates - 1) {
-        const int32_t position = base + LowestBit(candidates);
-        if (verify(position)) return position;
+int32_t SearchForward(const uint8_t* src, size_t n, const Filter& filter, Verify&& verify) {
+    auto first = [&](uint64_t candidates, size_t base) -> int32_t {
+        for (; candidates != 0; candidates &= candidates - 1) {
+            const size_t position = base + size_t(LowestBit64(candidates));
+            if (verify(position)) return int32_t(position);
+        }
+        return -1;
+    };
+    int32_t found;
+    if (n < 16) return first(filter.CandidatesShort(src, n), 0);
+    if (n < 32) {
+        if ((found = first(filter.Candidates16(src), 0)) >= 0) return found;
+        return first(filter.Candidates16(src + n - 16) & (~0u << (32 - n)), n - 16);
     }
-    return -1;
+    size_t p = 0;
+    for (uint64_t candidates; p + 64 <= n; p += 64)
+        if (filter.Candidates64(src + p, candidates) && (found = first(candidates, p)) >= 0) return found;
+    if (p + 32 <= n) {
+        if ((found = first(filter.Candidates32(src + p), p)) >= 0) return found;
+        p += 32;
+    }
+    if (p == n) return -1;
+    return first(filter.Candidates32(src + n - 32) & (~0u << (32 - (n - p))), n - 32);
 }
 
 template <typename Verify>
-int32_t LastVerified(uint32_t candidates, int32_t base, Verify&& verify) {
-    while (candidates != 0) {
-        const int bit = HighestBit(candidates);
-        if (verify(base + bit)) return base + bit;
-        candidates &= ~(1u << bit);
-    }
-    return -1;
-}
-
-// Forward: 32 start positions per step. 63 = 32 + 31 start positions are the
-// fewest that leave one whole aligned block after the alignment step.
-template <bool kLongPattern>
-int32_t SearchForward(const uint8_t* src, int32_t len, const uint8_t* pattern, int32_t patternLen) {
-    const size_t m = size_t(patternLen);
-    auto verify = [=](int32_t position) {
-        return kLongPattern ? BlockEqual32(src + position, pattern, m) : EqualShort(src + position, pattern, m);
+int32_t SearchBackward(const uint8_t* src, size_t n, const Filter& filter, Verify&& verify) {
+    auto last = [&](uint64_t candidates, size_t base) -> int32_t {
+        while (candidates != 0) {
+            const int bit = HighestBit64(candidates);
+            if (verify(base + size_t(bit))) return int32_t(base + size_t(bit));
+            candidates &= ~(uint64_t(1) << bit);
+        }
+        return -1;
     };
-    const __m256i first = Splat32(pattern[0]);
-    const __m256i last = Splat32(pattern[m - 1]);
-    const __m128i first16 = Splat16(pattern[0]);
-    const uint8_t* p = src;
-    size_t n = size_t(len) - m + 1;  // start positions still to judge, from p on
     int32_t found;
-
-    if (n >= 63) {
-        if (const size_t misalignment = Misalignment(src, 32); misalignment != 0) {
-            if ((found = FirstVerified(EqualMask32(src, first), 0, verify)) >= 0) return found;
-            p += 32 - misalignment;
-            n -= 32 - misalignment;
-        }
-        for (size_t blocks = n / 32; blocks != 0; --blocks, p += 32) {
-            uint32_t candidates = EqualMask32Aligned(p, first);
-            if (candidates == 0 && blocks > 1) continue;
-            // The last-byte compare covers exactly the last bytes of these 32
-            // candidates, so it stays inside the text.
-            candidates &= EqualMask32(p + m - 1, last);
-            if ((found = FirstVerified(candidates, int32_t(p - src), verify)) >= 0) return found;
-        }
-        n %= 32;
+    if (n < 16) return last(filter.CandidatesShort(src, n), 0);
+    if (n < 32) {
+        if ((found = last(filter.Candidates16(src + n - 16), n - 16)) >= 0) return found;
+        return last(filter.Candidates16(src) & ((1u << (n - 16)) - 1), 0);
     }
-
-    if (n >= 32) {
-        if ((found = FirstVerified(EqualMask32(p, first), int32_t(p - src), verify)) >= 0) return found;
-        p += 32, n -= 32;
+    size_t e = n;  // positions from e up are judged
+    for (uint64_t candidates; e >= 64; e -= 64)
+        if (filter.Candidates64(src + e - 64, candidates) && (found = last(candidates, e - 64)) >= 0) return found;
+    if (e >= 32) {
+        if ((found = last(filter.Candidates32(src + e - 32), e - 32)) >= 0) return found;
+        e -= 32;
     }
-    if (n >= 16) {
-        if ((found = FirstVerified(EqualMask16(p, first16), int32_t(p - src), verify)) >= 0) return found;
-        p += 16, n -= 16;
-    }
-    if (n >= 8) {
-        const uint32_t candidates = EqualMask(Load8Vector(p), first16) & 0xFF;
-        if ((found = FirstVerified(candidates, int32_t(p - src), verify)) >= 0) return found;
-        p += 8, n -= 8;
-    }
-    if (n >= 4) {
-        const uint32_t candidates = EqualMask(Load4Vector(p), first16) & 0xF;
-        if ((found = FirstVerified(candidates, int32_t(p - src), verify)) >= 0) return found;
-        p += 4, n -= 4;
-    }
-    for (size_t k = 0; k < n; ++k) {
-        const int32_t position = int32_t(p - src + k);
-        if (p[k] == pattern[0] && verify(position)) return position;
-    }
-    return -1;
-}
-
-// Backward: 16 start positions per step, working down from e, one past the
-// highest start position; 31 = 16 + 15.
-template <bool kLongPattern>
-int32_t SearchBackward(const uint8_t* src, int32_t len, const uint8_t* pattern, int32_t patternLen) {
-    const size_t m = size_t(patternLen);
-    auto verify = [=](int32_t position) {
-        return kLongPattern ? BlockEqual16(src + position, pattern, m) : EqualShort(src + position, pattern, m);
-    };
-    const __m128i first = Splat16(pattern[0]);
-    const __m128i last = Splat16(pattern[m - 1]);
-    size_t n = size_t(len) - m + 1;
-    const uint8_t* e = src + n;
-    int32_t found;
-
-    if (n >= 31) {
-        if (const size_t misalignment = Misalignment(e, 16); misalignment != 0) {
-            if ((found = LastVerified(EqualMask16(e - 16, first), int32_t(n - 16), verify)) >= 0) return found;
-            e -= misalignment;
-            n -= misalignment;
-        }
-        for (size_t blocks = n / 16; blocks != 0; --blocks) {
-            e -= 16;
-            uint32_t candidates = EqualMask16Aligned(e, first);
-            if (candidates == 0 && blocks > 1) continue;
-            candidates &= EqualMask16(e + m - 1, last);
-            if ((found = LastVerified(candidates, int32_t(e - src), verify)) >= 0) return found;
-        }
-        n %= 16;  // these start positions lie at the start of the text
-    }
-
-    if (n == 0) return -1;
-    e = src + n;
-    if (n >= 16) {
-        if ((found = LastVerified(EqualMask16(e - 16, first), int32_t(n - 16), verify)) >= 0) return found;
-        e -= 16, n -= 16;
-    }
-    if (n >= 8) {
-        const uint32_t candidates = EqualMask(Load8Vector(e - 8), first) & 0xFF;
-        if ((found = LastVerified(candidates, int32_t(n - 8), verify)) >= 0) return found;
-        e -= 8, n -= 8;
-    }
-    if (n >= 4) {
-        const uint32_t candidates = EqualMask(Load4Vector(e - 4), first) & 0xF;
-        if ((found = LastVerified(candidates, int32_t(n - 4), verify)) >= 0) return found;
-        e -= 4, n -= 4;
-    }
-    while (n != 0) {
-        --n;
-        if (src[n] == pattern[0] && verify(int32_t(n))) return int32_t(n);
-    }
-    return -1;
+    if (e == 0) return -1;
+    return last(filter.Candidates32(src) & ((1u << e) - 1), 0);
 }
 
 }  // namespace
 
-// Patterns of 64 bytes and more (forward) or 79 and more (backward) are
-// verified with block equality aligned on the pattern side; one-byte patterns
-// need no verification and go to the byte scans.
+// One-byte patterns need no verification and go to the byte scans.
 int32_t search::FindSubstringForward(const uint8_t* src, int32_t len, const uint8_t* pattern,
                                      int32_t patternLen) {
     if (patternLen == 1) return FindByteForward(src, len, pattern[0]);
-    return patternLen >= 64 ? SearchForward<true>(src, len, pattern, patternLen)
-                            : SearchForward<false>(src, len, pattern, patternLen);
+    const size_t m = size_t(patternLen);
+    const size_t n = size_t(len) - m + 1;
+    return SearchForward(src, n, Filter(pattern, m, n),
+                         [=](size_t position) { return kernels::Equal(src + position, pattern, m); });
 }
 
 int32_t search::FindSubstringBackward(const uint8_t* src, int32_t len, const uint8_t* pattern,
                                       int32_t patternLen) {
     if (patternLen == 1) return FindByteBackward(src, len, pattern[0]);
-    return patternLen >= 79 ? SearchBackward<true>(src, len, pattern, patternLen)
-                            : SearchBackward<false>(src, len, pattern, patternLen);
+    const size_t m = size_t(patternLen);
+    const size_t n = size_t(len) - m + 1;
+    return SearchBackward(src, n, Filter(pattern, m, n),
+                          [=](size_t position) { return kernels::Equal(src + position, pattern, m); });
 }
 
 StatusCode impl::zorsFind_8u(const uint8_t* src, int32_t len, const uint8_t* pattern, int32_t patternLen,

@@ -1,6 +1,7 @@
 // UTF-8 to UTF-16. The character-by-character decoder is the shared one; in
-// front of it, blocks of ASCII bytes are widened 16 or 32 at a time, and
-// blocks of one- to four-byte characters converted 32 bytes at a time, while
+// front of it, blocks of ASCII bytes are widened 16 or 32 at a time, runs of
+// three-byte characters (most of East Asian text) converted 48 bytes at a
+// time, and blocks of one- to four-byte characters 32 bytes at a time, while
 // the source and the room both allow a whole block.
 #include <immintrin.h>
 
@@ -162,6 +163,71 @@ inline BlockCounts ConvertBlock32(const uint8_t* src, uint16_t* dst, bool bigEnd
     return {consumed, uint32_t(out - dst)};
 }
 
+// Per-byte masks and values of 48 bytes of sixteen three-byte characters,
+// as two 32-byte vectors: a lead 1110xxxx at every third byte, the
+// continuations 10xxxxxx between; the last 16 bytes of the second vector
+// take no part.
+struct ThreeBytePattern {
+    alignas(32) uint8_t mask[64];
+    alignas(32) uint8_t value[64];
+};
+constexpr ThreeBytePattern MakeThreeBytePattern() {
+    ThreeBytePattern pattern{};
+    for (int i = 0; i < 48; ++i) {
+        pattern.mask[i] = i % 3 == 0 ? 0xF0 : 0xC0;
+        pattern.value[i] = i % 3 == 0 ? 0xE0 : 0x80;
+    }
+    return pattern;
+}
+constexpr ThreeBytePattern kThreeBytes = MakeThreeBytePattern();
+
+// Converts the run of three-byte characters (leads E1 to EF) at the start of
+// 48 bytes, at most sixteen, and returns how many there were; E0 leads, whose
+// over-long forms the general block and the character path judge, end the
+// run. Reads src[0..63]. All sixteen units are stored, so up to 16 units past
+// the run are scribbled on; the caller has the room, and the following
+// characters write over them.
+inline uint32_t ConvertThreeByteRun(const uint8_t* src, uint16_t* dst, bool bigEndian) {
+    const __m256i low = simd::Load32(src), high = simd::Load32(src + 32);
+    auto fits = [](__m256i bytes, const uint8_t* mask, const uint8_t* value) {
+        const __m256i masked = _mm256_and_si256(bytes, simd::Load32Aligned(mask));
+        return uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(masked, simd::Load32Aligned(value))));
+    };
+    const __m256i e0 = _mm256_set1_epi8(char(0xE0));
+    const uint64_t fitting = fits(low, kThreeBytes.mask, kThreeBytes.value) |
+                             uint64_t(fits(high, kThreeBytes.mask + 32, kThreeBytes.value + 32)) << 32;
+    const uint64_t leadE0 = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, e0))) |
+                            uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, e0)))) << 32;
+    // The first byte that breaks the pattern (48 when none does) ends the run.
+    const uint64_t breaks = (~fitting | leadE0) | uint64_t(1) << 48;
+    const uint32_t characters = uint32_t(simd::LowestBit64(breaks)) / 3;
+    if (characters == 0) return 0;
+
+    // Each 128-bit lane takes four characters (12 bytes) into 32-bit lanes as
+    // b2 | b1 << 8 | b0 << 16.
+    const __m256i gather = _mm256_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1,
+                                            2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    auto units = [&](const uint8_t* p) {
+        const __m256i bytes = _mm256_shuffle_epi8(
+            _mm256_inserti128_si256(_mm256_castsi128_si256(simd::Load16(p)), simd::Load16(p + 12), 1), gather);
+        const __m256i b2 = _mm256_and_si256(bytes, _mm256_set1_epi32(0x3F));
+        const __m256i b1 = _mm256_and_si256(_mm256_srli_epi32(bytes, 2), _mm256_set1_epi32(0xFC0));
+        const __m256i b0 = _mm256_and_si256(_mm256_srli_epi32(bytes, 4), _mm256_set1_epi32(0xF000));
+        return _mm256_or_si256(_mm256_or_si256(b2, b1), b0);
+    };
+    // Characters 0-3 | 4-7 and 8-11 | 12-15, packed lane by lane, then the
+    // middle quarters exchanged.
+    __m256i packed = _mm256_packus_epi32(units(src), units(src + 24));
+    packed = _mm256_permute4x64_epi64(packed, 0xD8);
+    if (bigEndian) {
+        const __m256i swap = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,
+                                              1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+        packed = _mm256_shuffle_epi8(packed, swap);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), packed);
+    return characters;
+}
+
 // Converts the one character at src[pos], malformed or not, and advances
 // both positions; false when its units do not fit into the room left.
 inline bool ConvertCharacter(const uint8_t* src, uint32_t srcLen, uint32_t& pos, uint16_t* dst, uint32_t room,
@@ -214,6 +280,11 @@ TranscodeCounts Utf8ToUtf16(const uint8_t* src, uint32_t srcLen, uint16_t* dst, 
                 continue;
             }
             if (srcLen - pos >= 96 && room - out >= 96) {
+                if (const uint32_t characters = ConvertThreeByteRun(src + pos, dst + out, bigEndian)) {
+                    pos += 3 * characters;
+                    out += characters;
+                    continue;
+                }
                 BlockCounts block = ConvertBlock32(src + pos, dst + out, bigEndian);
                 if (block.consumed != 0) {
                     pos += block.consumed;

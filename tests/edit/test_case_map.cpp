@@ -73,12 +73,16 @@ TEST(CaseMap, ArgumentTests) {
     }
 }
 
-// Lengths 1 to 40 at every destination offset modulo 16 (with the source at
-// another offset), on guarded buffers so that no access strays outside them.
-TEST(CaseMap, ShortLengthsAtEveryAlignment) {
+// Lengths 1 to 40 and around the group and alignment steps of long runs, at
+// every destination offset modulo 16 (with the source at another offset), on
+// guarded buffers so that no access strays outside them.
+TEST(CaseMap, LengthsAtEveryAlignment) {
     zorch::test::RandomBytes random(99);
+    std::vector<size_t> lengths;
+    for (size_t len = 1; len <= 40; ++len) lengths.push_back(len);
+    for (size_t len : {63, 64, 65, 95, 96, 97, 255, 256, 257, 1000}) lengths.push_back(len);
     for (const CaseFunctions& f : kFunctions)
-        for (size_t len = 1; len <= 40; ++len)
+        for (size_t len : lengths)
             for (size_t offset = 0; offset < 16; ++offset) {
                 SCOPED_TRACE(testing::Message() << f.name << " len " << len << " offset " << offset);
                 const Bytes text = random.Draw(len, "AZaz@[`{mM\x80\xC1\xE1 09");

@@ -155,7 +155,7 @@ TEST(TrimSet, KernelsAgreeWithTheModelForEverySetSizeClass) {
                             zorch::trim::TrimSetSse42(args..., f.kernelEnds);
                         });
                         ExpectTrim(c, expected, guard, [&](auto... args) {
-                            zorch::trim::TrimSetCompare16(args..., f.kernelEnds);
+                            zorch::trim::TrimSetWithoutSse42(args..., f.kernelEnds);
                         });
                         ExpectTrim(c, expected, guard, [&](auto... args) { EXPECT_EQ(StatusOk, f.fn(args...)); });
                     }
@@ -174,7 +174,7 @@ TEST(TrimSet, ZeroBytesInTextAndSetAreOrdinary) {
         {Bytes(20, 0), Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, Bytes(20, 0)},
     };
     for (const auto& c : cases) {
-        for (auto kernel : {zorch::trim::TrimSetSse42, zorch::trim::TrimSetCompare16}) {
+        for (auto kernel : {zorch::trim::TrimSetSse42, zorch::trim::TrimSetWithoutSse42}) {
             Bytes dst(c[0].size() + 1);
             int32_t dstLen = -1;
             kernel(c[0].data(), int32_t(c[0].size()), c[1].data(), int32_t(c[1].size()), dst.data(), &dstLen,

@@ -2,7 +2,7 @@
 // exported functions and through both kernels called directly (the string-
 // compare kernels only for sets they take and where the processor has them).
 // The binary also runs with a stand-in core library that says the feature is
-// absent, so the exported functions then take the portable routine.
+// absent, so the exported functions then take the kernels without SSE4.2.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -39,10 +39,10 @@ bool CpuHasSse42() { return __builtin_cpu_supports("sse4.2"); }
     if (status != StatusOk || index != last)
         return ::testing::AssertionFailure() << "zorsFindRevCAny_8u gave " << index << " (status " << status
                                              << "), expected " << last;
-    if (int32_t got = zorch::FindAnyPortable(text, len, set, setLen); got != first)
-        return ::testing::AssertionFailure() << "portable forward gave " << got << ", expected " << first;
-    if (int32_t got = zorch::FindRevAnyPortable(text, len, set, setLen); got != last)
-        return ::testing::AssertionFailure() << "portable backward gave " << got << ", expected " << last;
+    if (int32_t got = zorch::FindAnyWithoutSse42(text, len, set, setLen); got != first)
+        return ::testing::AssertionFailure() << "without SSE4.2, forward gave " << got << ", expected " << first;
+    if (int32_t got = zorch::FindRevAnyWithoutSse42(text, len, set, setLen); got != last)
+        return ::testing::AssertionFailure() << "without SSE4.2, backward gave " << got << ", expected " << last;
     if (setLen <= zorch::kSse42SetLimit && CpuHasSse42()) {
         if (int32_t got = zorch::FindAnySse42(text, len, set, setLen); got != first)
             return ::testing::AssertionFailure() << "string-compare forward gave " << got << ", expected " << first;
@@ -118,10 +118,10 @@ TEST(FindSet, TextComesFirstAndSetThird) {
 }
 
 // One member at each position of the text, for set sizes on both sides of each
-// set-part boundary and of the portable routine's limits, and text lengths that
-// leave every kind of remainder (so the only hit may lie in the remainder bytes
-// or in a gathered short text). Member bytes come from the first, a middle and
-// the last (possibly gathered) set part.
+// 16-byte set-part boundary, and text lengths on both sides of the 16-, 32- and
+// 64-byte steps of the kernels (so the only hit may lie in an overlapping last
+// group or in a short text loaded at its exact length). Member bytes come from
+// the first, a middle and the last (possibly partial) set part.
 TEST(FindSet, OneMemberAtEveryPosition) {
     constexpr uint8_t kFiller = 0x7F;  // never a member: the sets are 0x80, 0x81, ... wrapping round
     Arenas arenas;

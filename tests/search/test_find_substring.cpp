@@ -245,4 +245,33 @@ TEST(FindSubstring, LargeTexts) {
     }
 }
 
+// Texts of a few frequent letters and blanks, long enough for the search to
+// choose its filter bytes by how common they are: most start positions pass
+// some of the filters, and copies of the pattern that differ in one byte sit
+// everywhere, so only the full comparison tells the planted copy from them.
+TEST(FindSubstring, ProseLikeTextsWithNearMisses) {
+    RandomBytes random(11);
+    for (const Direction& direction : kDirections) {
+        for (int32_t len : {1100, 5000}) {
+            for (int32_t m : {3, 8, 40, 300}) {
+                const std::vector<uint8_t> pattern = random.Draw(size_t(m), " etaoinq");
+                const int32_t n = len - m + 1;
+                for (int32_t position : {0, 7, n / 3, n - 1}) {
+                    PlacedBuffer text(size_t(len), 3, direction.alignment, direction.guards.back());
+                    const std::vector<uint8_t> bytes = random.Draw(size_t(len), " etaoin");
+                    std::memcpy(text.data(), bytes.data(), bytes.size());
+                    for (int32_t miss = 0; miss + m <= len; miss += m + 5) {
+                        std::memcpy(text.data() + miss, pattern.data(), size_t(m));
+                        text.data()[miss + int32_t(random.Below(size_t(m)))] ^= 0x40;
+                    }
+                    std::memcpy(text.data() + position, pattern.data(), size_t(m));
+                    int32_t index = kUntouched;
+                    ASSERT_EQ(direction.find(text.data(), len, pattern.data(), m, &index), StatusOk);
+                    EXPECT_EQ(index, direction.model(text.data(), len, pattern.data(), m)) << len << " " << m;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace

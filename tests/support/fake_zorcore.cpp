@@ -1,6 +1,6 @@
 // Stand-in core libraries for tests, put in front of the real one with
 // LD_PRELOAD. ZORCORE_FAKE_ABSENT: no feature and a failing cache query, so the
-// portable kernels and the ordinary copy paths run. ZORCORE_FAKE_SMALL_CACHE:
+// kernels without SSE4.2 and the ordinary copy paths run. ZORCORE_FAKE_SMALL_CACHE:
 // the real features and a 1 MiB cache, so copies from 512 KiB up (and so every
 // copy above 4 MiB) take the streaming path.
 #include <cstdint>

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "random_bytes.h"
@@ -108,6 +109,43 @@ private:
     RandomBytes& random_;
     std::vector<bool> closed_;  // per capture number - 1: is the group closed yet
 };
+
+// Patterns for the compiler, which must survive anything: bytes drawn from
+// the metacharacters and the letters that start escapes and names.
+inline std::string MetacharacterPattern(RandomBytes& random, size_t length) {
+    static constexpr std::string_view kAlphabet = "()[]{}|*+?.^$\\-:=!<>#,^0123456789abcdpPQExLuIn&CcswDW \n\xC3\xA9";
+    const std::vector<uint8_t> bytes = random.Draw(length, kAlphabet);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Well-formed fragments glued together, `pieces` of them, nested deep
+// (up to 1200 levels, beyond the compiler's limit) and repeated.
+inline std::string NestedPattern(RandomBytes& random, size_t pieces) {
+    static const char* const atoms[] = {"a", "bc", "\\d", ".", "[a-z]", "[^\\d\\p{L}]", "\\p{Lu}", "\\x{100}",
+                                        "\xC3\xA9", "\\1", "(?i)", "\\Qx*\\E", "\\b", "$", "[[:alpha:]]"};
+    static const char* const quantifiers[] = {"", "", "*", "+?", "{2}", "{1,3}", "?"};
+    static const char* const openers[] = {"(", "(?:", "(?=", "(?<=", "(?>", "(?i:", "(?!", "(?<!"};
+    std::string pattern;
+    int depth = 0;
+    for (size_t i = 0; i < pieces; ++i) {
+        const size_t pick = random.Below(10);
+        if (pick < 3 && depth < 1200) {
+            pattern += openers[random.Below(8)];
+            ++depth;
+        } else if (pick < 5 && depth > 0) {
+            pattern += ")";
+            pattern += quantifiers[random.Below(7)];
+            --depth;
+        } else if (pick == 5) {
+            pattern += "|";
+        } else {
+            pattern += atoms[random.Below(15)];
+            pattern += quantifiers[random.Below(7)];
+        }
+    }
+    while (depth-- > 0) pattern += ")";
+    return pattern;
+}
 
 // A subject over the alphabet the patterns use.
 inline std::string RandomSubject(RandomBytes& random, size_t maxLength) {

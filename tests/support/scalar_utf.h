@@ -14,6 +14,24 @@ struct ScalarCounts {
 
 inline uint16_t ScalarSwap(uint16_t u) { return uint16_t((u << 8) | (u >> 8)); }
 
+// Bytes of the character at p: a valid sequence of one to six bytes in its
+// shortest form, or else the single byte.
+inline uint32_t ScalarUtf8Length(const uint8_t* p, uint32_t available) {
+    static const uint32_t kLargest[6] = {0x7F, 0x7FF, 0xFFFF, 0x1FFFFF, 0x3FFFFFF, 0x7FFFFFFF};
+    const uint32_t lead = p[0];
+    int ones = 0;
+    while (ones < 8 && (lead & (0x80u >> ones)) != 0) ++ones;
+    if (ones < 2 || ones > 6) return 1;
+    const uint32_t n = uint32_t(ones - 1);
+    if (n >= available) return 1;
+    uint32_t value = lead & (0x7Fu >> ones);
+    for (uint32_t k = 1; k <= n; ++k) {
+        if ((p[k] & 0xC0) != 0x80) return 1;
+        value = (value << 6) | (p[k] & 0x3F);
+    }
+    return value > kLargest[n - 1] ? n + 1 : 1;
+}
+
 // UTF-8 (one to six bytes a character) to UTF-16. Malformed sequences give
 // their lead byte as one unit and decoding resumes at the next byte.
 inline ScalarCounts ScalarUtf8ToUtf16(const uint8_t* src, uint32_t srcLen, uint16_t* dst, uint32_t room,

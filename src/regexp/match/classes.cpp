@@ -190,6 +190,7 @@ int32_t GreedyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& 
     int32_t result = kFailed;
     bool goOn = false;
     const uint64_t* ascii = AsciiVerdicts(ctx, set);
+    uint8_t taken = 0;  // the bytes taken, or-ed: below 0x80 when all were ASCII
     for (;;) {
         if (depth - level < 0) {
             result = Overflow(ctx);  // the step could not be entered: it passes 2 up through all
@@ -203,6 +204,7 @@ int32_t GreedyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& 
             const int32_t length = byte < 0x80 && ascii != nullptr ? int32_t((ascii[byte >> 6] >> (byte & 63)) & 1)
                                                                   : ClassLength(ctx, set, p, left);
             if (length > 0) {
+                taken |= byte;
                 p += length;
                 left -= length;
                 ++level;
@@ -214,6 +216,11 @@ int32_t GreedyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& 
         break;
     }
     if (result == kDepthExhausted) return kDepthExhausted;
+    if (set == ctx.leadingRepeat) {
+        ctx.runFrom = text;
+        ctx.runTo = p;
+        ctx.runAscii = taken < 0x80 && (left == 0 || p[0] < 0x80);
+    }
     // `level` characters are taken; the step at `level` either failed or goes on.
     matched += int32_t(p - text);
     // Every position given back starts with a character the class took: when

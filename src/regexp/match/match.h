@@ -42,6 +42,13 @@ struct MatchContext {
     bool aborted;
     int64_t stepBudget;
     int64_t overflows;          // depth overflows and refusals met so far
+    // The run that the leading repeat of the pattern (the instruction at
+    // leadingRepeat, -1 for none) took in the latest attempt: from runFrom to
+    // runTo, all of it and the byte after it ASCII when runAscii.
+    int32_t leadingRepeat;
+    const uint8_t* runFrom;
+    const uint8_t* runTo;
+    bool runAscii;
     const char* stackCheckAt;   // a frame below this address asks how much stack is left
     const char* stackLimit;     // stack known to be usable down to here; null until first asked
     bool stackEndKnown;         // stackLimit is the end of the stack, not just as far as was probed

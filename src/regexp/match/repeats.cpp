@@ -65,17 +65,25 @@ struct CapturedText {
 
 template <class Atom>
 int32_t Greedy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const Atom& atom, int32_t min,
-               int32_t max, int32_t next) {
+               int32_t max, int32_t next, bool leading = false) {
     if (remaining < min) return kFailed;
     const uint8_t* p = text;
     int32_t left = remaining;
     int32_t count = 0;
+    uint8_t taken = 0;  // the bytes taken, or-ed
     while (count < max && left > 0) {
         const int32_t length = atom.Length(p, left);
         if (length == kNoMatch) break;
+        taken |= p[0] | p[length - 1];
         p += length;
         left -= length;
         ++count;
+    }
+    if (leading) {
+        // The pattern's leading repeat: the driver may pass over this run.
+        ctx.runFrom = text;
+        ctx.runTo = p;
+        ctx.runAscii = taken < 0x80 && count < max && (left == 0 || p[0] < 0x80);
     }
     if (count < min) return kFailed;
     int32_t& matched = ctx.captures[0].length;
@@ -230,7 +238,7 @@ int32_t RepeatAtom(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
                 const bool peek = ins.opcode == OpByte || ins.opcode == OpAnyByte || ins.opcode == OpClassEscape;
                 return Lazy(text, remaining, ctx, atom, min, max, next, peek);
             }
-            return Greedy(text, remaining, ctx, atom, min, max, next);
+            return Greedy(text, remaining, ctx, atom, min, max, next, pc == ctx.leadingRepeat);
         }
     }
 }

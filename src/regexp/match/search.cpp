@@ -128,6 +128,7 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const
         ctx.flags = plan.options;
         ResetGroups(ctx);
         const int64_t overflowsBefore = ctx.overflows;
+        ctx.runFrom = nullptr;
         int32_t alternative = 0;
         for (;;) {
             ctx.captures[0] = {p, 0};
@@ -151,27 +152,12 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const
         if (result != kFailed || ctx.aborted) break;
         // The position at the end of the searched part was the last to try.
         if (left == 0 || anchorMode == AnchorStart) break;
-        if (plan.leadingRepeat >= 0 && anchorMode == AnchorNone && ctx.overflows == overflowsBefore) {
+        if (ctx.runFrom == p && ctx.runAscii && ctx.runTo - p > 1 && anchorMode == AnchorNone &&
+            ctx.overflows == overflowsBefore) {
             // Only runs of ASCII bytes are taken, which every start cuts alike.
-            ctx.flags = plan.options;
-            const int32_t atom = plan.leadingRepeat;
-            const uint64_t* ascii = ctx.program[atom].opcode == OpCharSet ? AsciiVerdicts(ctx, atom) : nullptr;
-            const uint8_t* end = p;
-            int32_t rest = left;
-            while (rest > 0 && end[0] < 0x80) {
-                const uint8_t byte = end[0];
-                const bool taken = ascii != nullptr ? ((ascii[byte >> 6] >> (byte & 63)) & 1) != 0
-                                   : ctx.program[atom].opcode == OpCharSet ? ClassLength(ctx, atom, end, rest) > 0
-                                                                           : AtomLength(ctx.program[atom], end, rest, ctx) > 0;
-                if (!taken) break;
-                ++end;  // an ASCII character is one byte
-                --rest;
-            }
-            if (end - p > 1 && (rest == 0 || end[0] < 0x80)) {
-                p = end;
-                left = rest;
-                continue;
-            }
+            left -= int32_t(ctx.runTo - p);
+            p = ctx.runTo;
+            continue;
         }
         if (anchorMode == AnchorLineStart) {
             // A line feed is never part of a longer character: the next start
@@ -207,9 +193,14 @@ void InitContext(MatchContext& ctx, RegExpState* state, const uint8_t* src, int3
     ctx.programEnd = state->instructionCount;
     ctx.aborted = false;
     ctx.overflows = 0;
-    // Far more interpreter steps than any ordinary search takes; a search that
-    // needs more is backtracking without end.
-    ctx.stepBudget = 1000 * int64_t(state->matchLimit) + 100 * int64_t(len);
+    ctx.leadingRepeat = -1;
+    ctx.runFrom = nullptr;
+    // Far more interpreter steps than any ordinary search takes (they stay
+    // below one step per subject byte); a search that needs more is
+    // backtracking without end. A limit above the default buys depth for long
+    // subjects, not more of that work.
+    const int64_t limit = state->matchLimit < kDefaultMatchLimit ? state->matchLimit : kDefaultMatchLimit;
+    ctx.stepBudget = 1000 * limit + 100 * int64_t(len);
     for (MatchContext::ClassBits& entry : ctx.classBits) entry.set = -1;
     ctx.nextClassBits = 0;
     StartStackGuard(ctx);
@@ -285,6 +276,7 @@ StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExp
     const SearchPlan plan = MakeSearchPlan(state);
     MatchContext ctx;
     InitContext(ctx, state, src, len);
+    ctx.leadingRepeat = plan.leadingRepeat;
 
     if (!global) {
         if (*numMatches > slots) *numMatches = slots;

@@ -10,6 +10,7 @@
 #include "guarded_buffer.h"
 #include "program_invariants.h"
 #include "random_bytes.h"
+#include "random_patterns.h"
 #include "zorch.h"
 
 namespace zorch::test {
@@ -42,8 +43,6 @@ void CompileGuarded(const std::string& pattern, const char* options) {
     ASSERT_TRUE(fault.empty()) << fault << " in the program of \"" << pattern << "\"";
 }
 
-constexpr std::string_view kMetaAlphabet = "()[]{}|*+?.^$\\-:=!<>#,^0123456789abcdpPQExLuIn&CcswDW \n\xC3\xA9";
-
 TEST(CompileRandom, RandomBytes) {
     RandomBytes random(1);
     for (int round = 0; round < 3000; ++round) {
@@ -63,8 +62,7 @@ TEST(CompileRandom, MetacharacterStrings) {
     const char* options[] = {nullptr, "x", "imsg", "ix"};
     for (int round = 0; round < 20000; ++round) {
         const size_t length = 1 + random.Below(round % 10 == 0 ? 400 : 40);
-        std::vector<uint8_t> bytes = random.Draw(length, kMetaAlphabet);
-        CompileGuarded(std::string(bytes.begin(), bytes.end()), options[round % 4]);
+        CompileGuarded(MetacharacterPattern(random, length), options[round % 4]);
         if (HasFatalFailure()) return;
     }
 }
@@ -72,31 +70,8 @@ TEST(CompileRandom, MetacharacterStrings) {
 // Well-formed fragments glued together, nested deep and repeated long.
 TEST(CompileRandom, NestedAndLong) {
     RandomBytes random(3);
-    const char* atoms[] = {"a", "bc", "\\d", ".", "[a-z]", "[^\\d\\p{L}]", "\\p{Lu}", "\\x{100}", "\xC3\xA9",
-                           "\\1", "(?i)", "\\Qx*\\E", "\\b", "$", "[[:alpha:]]"};
-    const char* quantifiers[] = {"", "", "*", "+?", "{2}", "{1,3}", "?"};
-    const char* openers[] = {"(", "(?:", "(?=", "(?<=", "(?>", "(?i:", "(?!", "(?<!"};
     for (int round = 0; round < 400; ++round) {
-        std::string pattern;
-        int depth = 0;
-        const size_t pieces = 1 + random.Below(round % 20 == 0 ? 3000 : 200);
-        for (size_t i = 0; i < pieces; ++i) {
-            const size_t pick = random.Below(10);
-            if (pick < 3 && depth < 1200) {
-                pattern += openers[random.Below(8)];
-                ++depth;
-            } else if (pick < 5 && depth > 0) {
-                pattern += ")";
-                pattern += quantifiers[random.Below(7)];
-                --depth;
-            } else if (pick == 5) {
-                pattern += "|";
-            } else {
-                pattern += atoms[random.Below(15)];
-                pattern += quantifiers[random.Below(7)];
-            }
-        }
-        while (depth-- > 0) pattern += ")";
+        const std::string pattern = NestedPattern(random, 1 + random.Below(round % 20 == 0 ? 3000 : 200));
         CompileGuarded(pattern, round % 2 ? "x" : nullptr);
         if (HasFatalFailure()) return;
     }

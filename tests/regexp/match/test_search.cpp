@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "random_bytes.h"
+#include "random_text.h"
 #include "regexp_search.h"
+#include "scalar_utf.h"
 
 namespace zorch::test {
 namespace {
@@ -171,9 +174,12 @@ TEST(Search, BoundedWork) {
         {"(a|aa)+b", as + "cb"}, {"(.*a){12}b", as + "cb"},   {"^(a?){25}a{25}$", std::string(25, 'a')},
         {"^(\\w+\\s?)*$", std::string(30, 'a') + "!"},
     };
+    // Also with a limit far above the default, as a caller with a big stack sets it.
+    for (int32_t limit : {10000, 4000000})
     for (const auto& [pattern, subject] : cases) {
         CompiledRegExp re(pattern);
         ASSERT_EQ(re.status(), StatusOk) << pattern;
+        ASSERT_EQ(zorsRegExpSetMatchLimit(limit, re.state()), StatusOk);
         const auto start = std::chrono::steady_clock::now();
         const SearchOutcome out = Search(re.state(), subject, 4);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -214,6 +220,40 @@ TEST(Search, SmallStackEndsTheSearch) {
     pthread_attr_destroy(&attributes);
     EXPECT_EQ(result.status, StatusMatchLimitExceeded);
     EXPECT_LT(result.seconds, 5.0);
+}
+
+
+// On random UTF-8 text with malformed pieces, a global search in UTF-8 format
+// starts every match where stepping by characters from the subject's start
+// lands, and never reaches outside the subject.
+TEST(Search, Utf8StartsOnCharacters) {
+    RandomBytes random(51);
+    const char* patterns[] = {".", "\\w+", "[^a]+", "\\p{L}+", "x*", "(?i)\\x{E9}", "\\X", "\\W", "[\\x{400}-\\x{4FF}]+"};
+    for (int round = 0; round < 60; ++round) {
+        const std::vector<uint8_t> text = DrawUtf8(random, 200 + random.Below(300));
+        std::vector<bool> boundary(text.size() + 1, false);
+        for (size_t at = 0; at < text.size();) {
+            boundary[at] = true;
+            at += ScalarUtf8Length(text.data() + at, uint32_t(text.size() - at));
+        }
+        boundary[text.size()] = true;
+        for (const char* pattern : patterns) {
+            CompiledRegExp re(pattern, "g");
+            ASSERT_EQ(re.status(), StatusOk) << pattern;
+            GuardedBuffer subject = Guarded(text.data(), text.size());
+            std::vector<RegExpMatch> records(2048);
+            int32_t count = int32_t(records.size());
+            ASSERT_GE(zorsRegExpFind_8u(subject.data(), subject.length(), re.state(), records.data(), &count), 0);
+            const uint8_t* last = subject.data();
+            for (int32_t k = 0; k < count; ++k) {
+                const size_t start = size_t(records[k].start - subject.data());
+                ASSERT_LE(start + size_t(records[k].length), text.size()) << pattern;
+                EXPECT_TRUE(boundary[start]) << pattern << " starts inside a character at " << start;
+                EXPECT_GE(records[k].start, last) << pattern;
+                last = records[k].start + records[k].length;
+            }
+        }
+    }
 }
 
 }  // namespace
