@@ -161,6 +161,14 @@ TEST(Search, MatchLimit) {
             }
         }
     }
+    // A branch refused because the limit is used up fails, and the search then
+    // says the limit was met, rather than report a match found on another
+    // path as if nothing had been cut off.
+    CompiledRegExp refused(".\\w(?!\\w?|(b|[^\\d]b[a-c]))a|$");
+    ASSERT_EQ(zorsRegExpSetMatchLimit(16, refused.state()), StatusOk);
+    EXPECT_EQ(Search(refused.state(), " \nbbbxbba", 4).status, StatusMatchLimitExceeded);
+    ASSERT_EQ(zorsRegExpSetMatchLimit(10000, refused.state()), StatusOk);
+    EXPECT_EQ(Search(refused.state(), " \nbbbxbba", 4).records, "{9,0}{-1,-1}");
     // A global search that meets the limit says so.
     CompiledRegExp global("[a-z]*x|b", "g");
     EXPECT_EQ(Search(global.state(), "b" + run, 4).status, StatusMatchLimitExceeded);

@@ -1,0 +1,191 @@
+// Compiling patterns and replacement formats, with the pattern error shown
+// under a caret.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "zorstr.h"
+
+namespace zorstr {
+
+namespace {
+
+// Shows the pattern with a caret under the faulty byte: one line of message,
+// the pattern, the caret.
+void PrintPatternError(const std::string& pattern, StatusCode status, int32_t offset) {
+    std::string text = "bad pattern: " + std::string(StatusName(status)) + " (" + std::to_string(status) +
+                       ") at offset " + std::to_string(offset) + "\n  " + pattern + "\n  ";
+    // Tabs keep their width in the caret line so that the caret stays under its byte.
+    for (int32_t i = 0; i < offset && i < static_cast<int32_t>(pattern.size()); ++i)
+        text += pattern[static_cast<size_t>(i)] == '\t' ? '\t' : ' ';
+    text += '^';
+    PrintError(text);
+}
+
+}  // namespace
+
+std::unique_ptr<Pattern> Pattern::Compile(const std::string& pattern, const PatternOptions& options, bool global) {
+    if (std::memchr(pattern.data(), '\0', pattern.size()) != nullptr) {
+        PrintError("bad pattern: a pattern cannot hold a zero byte");
+        return nullptr;
+    }
+    int32_t size = 0;
+    if (zorsRegExpGetSize(pattern.c_str(), &size) != StatusOk || size <= 0) {
+        PrintError("bad pattern: too long");
+        return nullptr;
+    }
+    auto compiled = std::unique_ptr<Pattern>(new Pattern);
+    compiled->memory_ = std::make_unique<uint64_t[]>((static_cast<size_t>(size) + 7) / 8);
+    std::string letters;
+    if (options.ignoreCase) letters += 'i';
+    if (options.multiline) letters += 'm';
+    if (options.dotAll) letters += 's';
+    if (options.extended) letters += 'x';
+    if (global) letters += 'g';
+    int32_t errOffset = 0;
+    StatusCode status = zorsRegExpInit(pattern.c_str(), letters.c_str(), compiled->state(), &errOffset);
+    if (status < 0) {
+        PrintPatternError(pattern, status, errOffset);
+        return nullptr;
+    }
+    zorsRegExpSetMatchLimit(options.matchLimit, compiled->state());
+    zorsRegExpSetFormat(options.utf8 ? RegExpFormatUtf8 : RegExpFormatBytes, compiled->state());
+    return compiled;
+}
+
+bool Pattern::needsLineAlone() const {
+    const RegExpState* s = state();
+    for (int32_t i = 0; i < s->instructionCount; ++i) {
+        const RegExpInstruction& op = s->program[i];
+        switch (op.opcode) {
+            case OpAssert:
+                // Subject edges: inside a block they are not the line's edges.
+                if (op.a == 'A' || op.a == 'Z' || op.a == 'z' || op.a == 'G') return true;
+                break;
+            case OpLookbehind:
+            case OpNegLookbehind:
+            case OpLookahead:
+            case OpNegLookahead:
+            case OpCondGroup:
+                // Lookaround could see the neighbouring lines of a block.
+                return true;
+            case OpCharSet:
+                i += op.b;  // class items are not instructions of their own
+                break;
+            default:
+                break;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+bool IsQuantifier(uint32_t opcode) { return opcode == OpGreedyQuant || opcode == OpLazyQuant; }
+
+bool OpensGroup(uint32_t opcode) {
+    return (opcode >= OpLookbehind && opcode <= OpCondGroup) || opcode == OpCaptureGroup || opcode == OpGroup ||
+           opcode == OpOnceGroup;
+}
+
+// How rare a byte is in prose, higher for rarer (folds: either case counts):
+// of the literals a pattern needs, the one with the rarest byte is looked for.
+size_t ProseRarity(char c, bool folds) {
+    // Space and the small letters, most frequent first; capitals are rarer
+    // than any small letter, and every other byte rarer still.
+    const std::string_view frequent = " etaoinshrdlcumwfgypbvkjxqz";
+    auto byte = static_cast<unsigned char>(c);
+    bool capital = std::isupper(byte) != 0;
+    size_t rank = frequent.find(static_cast<char>(std::tolower(byte)));
+    if (rank == std::string_view::npos) return 2 * frequent.size();
+    return capital && !folds ? rank + frequent.size() : rank;
+}
+
+size_t Rarest(const std::string& text, bool folds) {
+    size_t best = 0;
+    for (char c : text) best = std::max(best, ProseRarity(c, folds));
+    return best;
+}
+
+}  // namespace
+
+
+bool Pattern::FindNeededText(std::string& text, bool& folds) const {
+    const RegExpState* s = state();
+    const int32_t n = s->instructionCount;
+    const bool utf8 = s->format == RegExpFormatUtf8;
+    text.clear();
+    if (s->requiredLiteral >= 0 && s->requiredLiteral < n) {
+        const RegExpInstruction& op = s->program[s->requiredLiteral];
+        if (op.opcode == OpByte && op.a >= 0 && op.a <= 0xFF && (!utf8 || op.a < 0x80))
+            text.assign(1, static_cast<char>(op.a));
+        else if (op.opcode == OpString && op.b > 0)
+            text.assign(static_cast<const char*>(op.p), static_cast<size_t>(op.b));
+        folds = (op.c & OptionIgnoreCase) != 0;
+        return !text.empty();
+    }
+    // Otherwise a literal at the top level, in a pattern without alternatives
+    // and without option changes (which would leave its case rule unknown).
+    for (int32_t i = 0; i < n; ++i) {
+        uint32_t opcode = s->program[i].opcode;
+        if (opcode == OpSetFlags || opcode == OpFlagGroup || (opcode == OpAltEnd && s->program[i].a == 0))
+            return false;
+    }
+    folds = (s->options & OptionIgnoreCase) != 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const RegExpInstruction& op = s->program[i];
+        if (OpensGroup(op.opcode)) {
+            i += op.b + 1;  // to the group's end; its contents are not needed by every match
+            continue;
+        }
+        if (op.opcode == OpCharSet) {
+            i += op.b;
+            continue;
+        }
+        std::string candidate;
+        if (op.opcode == OpByte && op.a >= 0 && op.a <= 0xFF && (!utf8 || op.a < 0x80))
+            candidate.assign(1, static_cast<char>(op.a));
+        else if (op.opcode == OpString && op.b > 0)
+            candidate.assign(static_cast<const char*>(op.p), static_cast<size_t>(op.b));
+        if (candidate.empty()) continue;
+        if (i + 1 < n && IsQuantifier(s->program[i + 1].opcode) && s->program[i + 1].a == 0) continue;
+        if (folds && utf8) {
+            bool ascii = true;
+            for (char c : candidate) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+            if (!ascii) continue;
+        }
+        size_t rarity = Rarest(candidate, folds), bestRarity = Rarest(text, folds);
+        if (text.empty() || rarity > bestRarity || (rarity == bestRarity && candidate.size() > text.size()))
+            text = candidate;
+    }
+    return !text.empty();
+}
+
+std::unique_ptr<ReplaceFormat> ReplaceFormat::Parse(const std::string& format) {
+    auto parsed = std::unique_ptr<ReplaceFormat>(new ReplaceFormat);
+    parsed->text_ = format;
+    int32_t size = 0;
+    StatusCode status = zorsRegExpReplaceGetSize(parsed->text_.c_str(), &size);
+    if (status == StatusOk) {
+        parsed->memory_ = std::make_unique<uint64_t[]>((static_cast<size_t>(size) + 7) / 8);
+        status = zorsRegExpReplaceInit(parsed->text_.c_str(),
+                                       reinterpret_cast<RegExpReplaceState*>(parsed->memory_.get()));
+    }
+    if (status != StatusOk) {
+        PrintError("bad replacement format '" + format + "': " + StatusName(status) + " (" + std::to_string(status) +
+                   ")");
+        return nullptr;
+    }
+    return parsed;
+}
+
+std::string ReplaceFormat::LiteralsOnly() const {
+    std::string text;
+    const RegExpReplaceState* s = state();
+    for (int32_t i = 0; i < s->pieceCount; ++i)
+        if (s->pieces[i].kind == OpString)
+            text.append(reinterpret_cast<const char*>(s->pieces[i].bytes), static_cast<size_t>(s->pieces[i].value));
+    return text;
+}
+
+}  // namespace zorstr

@@ -1,0 +1,290 @@
+// The searching core of grep and replace: only the lines that hold a literal
+// every match needs, or else windows of whole lines, go to the matcher, and
+// only the lines that hold a match are looked at one by one.
+#include <cctype>
+
+#include "zorstr.h"
+
+namespace zorstr {
+
+namespace {
+
+const uint8_t kEmpty[1] = {0};
+
+// Bytes of lines searched by one call (about; windows end at line ends).
+constexpr size_t kWindowBytes = size_t{128} << 10;
+
+const uint8_t* Bytes(const char* text, size_t size) {
+    return size == 0 ? kEmpty : reinterpret_cast<const uint8_t*>(text);
+}
+
+// Position of the first line feed in text[from, to), or to.
+size_t LineEnd(const char* text, size_t from, size_t to) {
+    int32_t at = -1;
+    zorsFindC_8u(Bytes(text + from, to - from), static_cast<int32_t>(to - from), '\n', &at);
+    return at < 0 ? to : from + static_cast<size_t>(at);
+}
+
+// Start of the line that holds position at, searching back no further than from.
+size_t LineStart(const char* text, size_t from, size_t at) {
+    int32_t last = -1;
+    zorsFindRevC_8u(Bytes(text + from, at - from), static_cast<int32_t>(at - from), '\n', &last);
+    return last < 0 ? from : from + static_cast<size_t>(last) + 1;
+}
+
+[[noreturn]] void Fail(StatusCode status) {
+    throw SearchError(std::string("search failed: ") + StatusName(status) + " (" + std::to_string(status) + ")");
+}
+
+}  // namespace
+
+std::unique_ptr<Searcher> Searcher::Make(const std::string& pattern, PatternOptions options) {
+    options.multiline = true;
+    auto searcher = std::unique_ptr<Searcher>(new Searcher);
+    searcher->single_ = Pattern::Compile(pattern, options, false);
+    if (searcher->single_ == nullptr) return nullptr;
+    searcher->global_ = Pattern::Compile(pattern, options, true);
+    if (searcher->global_ == nullptr) return nullptr;
+    searcher->lineAlone_ = searcher->single_->needsLineAlone();
+    if (searcher->single_->FindNeededText(searcher->literal_, searcher->literalFolds_) && searcher->literalFolds_) {
+        auto* bytes = reinterpret_cast<uint8_t*>(searcher->literal_.data());
+        zorsLowercaseLatin_8u_I(bytes, static_cast<int32_t>(searcher->literal_.size()));
+    }
+    searcher->matchLimit_ = options.matchLimit;
+    return searcher;
+}
+
+Verdict Searcher::First(const char* text, size_t size, Span& match) {
+    RegExpMatch record{};
+    int32_t count = 1;
+    StatusCode status = zorsRegExpFind_8u(Bytes(text, size), static_cast<int32_t>(size), single_->state(), &record,
+                                          &count);
+    if (status == StatusMatchLimitExceeded) return Verdict::LimitExceeded;
+    if (status < 0) Fail(status);
+    if (count < 1) return Verdict::NoMatch;
+    match.start = static_cast<size_t>(record.start - Bytes(text, size));
+    match.length = static_cast<size_t>(record.length);
+    return Verdict::Match;
+}
+
+Verdict Searcher::All(const char* line, size_t size, std::vector<Span>& matches) {
+    matches.clear();
+    if (size == 0) {
+        Span match{};
+        Verdict verdict = First(line, size, match);
+        if (verdict == Verdict::Match) matches.push_back(match);
+        return verdict;
+    }
+    const int32_t groups = global_->groupCount();
+    if (groups == 1) return AllByFind(line, size, matches);
+    // With groups, a global find reports the groups alone; a global
+    // replacement with the empty format records every match with its whole
+    // extent.
+    if (deleteFormat_ == nullptr) {
+        deleteFormat_ = ReplaceFormat::Parse("");
+        if (deleteFormat_ == nullptr) Fail(StatusBadRegExpState);
+    }
+    size_t capacity = 16 * static_cast<size_t>(groups);
+    for (;;) {
+        records_.resize(capacity);
+        scratch_.resize(size + 1);
+        int32_t srcLen = static_cast<int32_t>(size);
+        int32_t dstLen = static_cast<int32_t>(size + 1);
+        int32_t count = static_cast<int32_t>(capacity);
+        StatusCode status = zorsRegExpReplace_8u(reinterpret_cast<const uint8_t*>(line), &srcLen,
+                                                 reinterpret_cast<uint8_t*>(scratch_.data()), &dstLen,
+                                                 records_.data(), &count, global_->state(), deleteFormat_->state());
+        if (status == StatusMatchLimitExceeded) return Verdict::LimitExceeded;
+        if (status < 0) Fail(status);
+        // A full record array may have left matches out: try again with more room.
+        if (static_cast<size_t>(count) == capacity && capacity <= (size + 2) * static_cast<size_t>(groups)) {
+            capacity *= 4;
+            continue;
+        }
+        for (int32_t k = 0; k + groups <= count; k += groups)
+            matches.push_back({static_cast<size_t>(records_[static_cast<size_t>(k)].start -
+                                                   reinterpret_cast<const uint8_t*>(line)),
+                               static_cast<size_t>(records_[static_cast<size_t>(k)].length)});
+        return matches.empty() ? Verdict::NoMatch : Verdict::Match;
+    }
+}
+
+// A pattern without groups: a global find gives every whole match.
+Verdict Searcher::AllByFind(const char* line, size_t size, std::vector<Span>& matches) {
+    size_t capacity = 64;
+    for (;;) {
+        records_.resize(capacity);
+        int32_t count = static_cast<int32_t>(capacity);
+        StatusCode status = zorsRegExpFind_8u(reinterpret_cast<const uint8_t*>(line), static_cast<int32_t>(size),
+                                              global_->state(), records_.data(), &count);
+        if (status == StatusMatchLimitExceeded) return Verdict::LimitExceeded;
+        if (status < 0) Fail(status);
+        // A full record array may have left matches out: try again with more room.
+        if (static_cast<size_t>(count) == capacity && capacity <= size + 1) {
+            capacity *= 4;
+            continue;
+        }
+        for (int32_t k = 0; k < count; ++k)
+            matches.push_back({static_cast<size_t>(records_[static_cast<size_t>(k)].start -
+                                                   reinterpret_cast<const uint8_t*>(line)),
+                               static_cast<size_t>(records_[static_cast<size_t>(k)].length)});
+        return matches.empty() ? Verdict::NoMatch : Verdict::Match;
+    }
+}
+
+Verdict Searcher::Replace(const char* line, size_t size, bool global, const ReplaceFormat& format,
+                          std::string& out) {
+    if (size == 0) {
+        // The library replaces in subjects of one byte or more; an empty
+        // line can only hold an empty match, whose groups are all empty.
+        Span match{};
+        Verdict verdict = First(line, size, match);
+        if (verdict == Verdict::Match) out += format.LiteralsOnly();
+        return verdict;
+    }
+    Pattern& pattern = global ? *global_ : *single_;
+    const size_t groups = static_cast<size_t>(pattern.groupCount());
+    size_t capacity = global ? 16 * groups : groups;
+    size_t room = 2 * size + 64;
+    for (;;) {
+        records_.resize(capacity);
+        scratch_.resize(room);
+        int32_t srcLen = static_cast<int32_t>(size);
+        int32_t dstLen = static_cast<int32_t>(std::min<size_t>(room, 0x7FFFFFFF));
+        int32_t count = static_cast<int32_t>(capacity);
+        StatusCode status = zorsRegExpReplace_8u(reinterpret_cast<const uint8_t*>(line), &srcLen,
+                                                 reinterpret_cast<uint8_t*>(scratch_.data()), &dstLen,
+                                                 records_.data(), &count, pattern.state(), format.state());
+        if (status == StatusMatchLimitExceeded) return Verdict::LimitExceeded;
+        if (status < 0) Fail(status);
+        if (global && static_cast<size_t>(count) == capacity && capacity <= (size + 2) * groups) {
+            capacity *= 4;
+            continue;
+        }
+        if (static_cast<size_t>(srcLen) < size) {  // the output did not fit
+            if (room > 0x3FFFFFFF) Fail(StatusBadSize);
+            room *= 2;
+            continue;
+        }
+        out.append(scratch_.data(), static_cast<size_t>(dstLen));
+        return count > 0 ? Verdict::Match : Verdict::NoMatch;
+    }
+}
+
+void Searcher::Walk(std::string_view block, const std::function<bool(size_t, size_t)>& unmatched,
+                    const std::function<bool(size_t, size_t, Verdict)>& line) {
+    const char* text = block.data();
+    const size_t total = block.size();
+    // The subject is the block without its final line feed, so that the end
+    // of the subject is the end of its last line.
+    const size_t n = total > 0 && text[total - 1] == '\n' ? total - 1 : total;
+    // Empty lines at the end are searched alone: right after a subject's
+    // last line feed, at its very end, ^ need not match.
+    size_t end = n;  // the block search covers the lines of [0, end)
+    while (end > 0 && text[end - 1] == '\n') --end;
+    auto report = [&](size_t ls, size_t le, size_t next, Verdict verdict) {
+        return verdict == Verdict::NoMatch ? unmatched(ls, next) : line(ls, le, verdict);
+    };
+    bool going = literal_.empty() ? WalkWindows(block, end, unmatched, line)
+                                  : WalkCandidates(block, end, unmatched, line);
+    if (!going) return;
+    for (size_t q = end + 1; q <= n; ++q) {
+        Span match{};
+        if (!report(q, q, q < total ? q + 1 : total, First(text + q, 0, match))) return;
+    }
+}
+
+size_t Searcher::FindLiteral(const char* text, size_t from, size_t to) const {
+    int32_t at = -1;
+    zorsFind_8u(Bytes(text + from, to - from), static_cast<int32_t>(to - from),
+                reinterpret_cast<const uint8_t*>(literal_.data()), static_cast<int32_t>(literal_.size()), &at);
+    return at < 0 ? std::string::npos : from + static_cast<size_t>(at);
+}
+
+// Only the lines that hold the required literal can match: each is searched
+// alone, and the text between them is skipped at the speed of the search kernels.
+bool Searcher::WalkCandidates(std::string_view block, size_t end,
+                              const std::function<bool(size_t, size_t)>& unmatched,
+                              const std::function<bool(size_t, size_t, Verdict)>& line) {
+    const char* text = block.data();
+    const size_t endNext = end < block.size() ? end + 1 : block.size();
+    // Ignoring case, the literal (kept in small letters) is looked for in a
+    // copy of the block in small letters: positions are the same in both.
+    const char* haystack = text;
+    if (literalFolds_ && end > 0) {
+        if (lowered_.size() < end) lowered_.resize(end);
+        zorsLowercaseLatin_8u(reinterpret_cast<const uint8_t*>(text), reinterpret_cast<uint8_t*>(lowered_.data()),
+                              static_cast<int32_t>(end));
+        haystack = lowered_.data();
+    }
+    size_t p = 0;
+    for (;;) {
+        size_t at = FindLiteral(haystack, p, end);
+        if (at == std::string::npos) return unmatched(p, endNext);
+        size_t ls = LineStart(text, p, at);
+        size_t le = LineEnd(text, at, end);
+        Span match{};
+        Verdict verdict = First(text + ls, le - ls, match);
+        if (ls > p && !unmatched(p, ls)) return false;
+        size_t next = le < end ? le + 1 : endNext;
+        if (!(verdict == Verdict::NoMatch ? unmatched(ls, next) : line(ls, le, verdict))) return false;
+        if (le >= end) return true;
+        p = le + 1;
+    }
+}
+
+bool Searcher::WalkWindows(std::string_view block, size_t end, const std::function<bool(size_t, size_t)>& unmatched,
+                           const std::function<bool(size_t, size_t, Verdict)>& line) {
+    const char* text = block.data();
+    const size_t endNext = end < block.size() ? end + 1 : block.size();
+    auto report = [&](size_t ls, size_t le, size_t next, Verdict verdict) {
+        return verdict == Verdict::NoMatch ? unmatched(ls, next) : line(ls, le, verdict);
+    };
+    size_t p = 0;  // always the start of a line
+    for (;;) {
+        // A window of whole lines: the library's backward literal prefilter
+        // then scans no further than the window, whose bytes stay in the cache
+        // for the forward search that follows it. It never ends with an empty
+        // line, for the reason above.
+        size_t windowEnd = end;
+        if (end - p > kWindowBytes) {
+            windowEnd = LineEnd(text, p + kWindowBytes, end);
+            while (windowEnd < end && text[windowEnd - 1] == '\n') windowEnd = LineEnd(text, windowEnd + 1, end);
+        }
+        const size_t windowNext = windowEnd < end ? windowEnd + 1 : endNext;
+        bool perLine = lineAlone_;
+        for (;;) {
+            size_t ls = p, le = 0;
+            Verdict verdict;
+            Span match{};
+            if (perLine) {
+                le = LineEnd(text, p, windowEnd);
+                verdict = First(text + ls, le - ls, match);
+            } else {
+                verdict = First(text + p, windowEnd - p, match);
+                if (verdict == Verdict::LimitExceeded) {
+                    // Some line of the rest is too hard for the limit: go on
+                    // line by line, so that the error names that line alone.
+                    perLine = true;
+                    continue;
+                }
+                if (verdict == Verdict::NoMatch) {
+                    if (!unmatched(p, windowNext)) return false;
+                    break;
+                }
+                size_t at = p + match.start;
+                ls = LineStart(text, p, at);
+                le = LineEnd(text, at, windowEnd);
+                if (at + match.length > le) verdict = First(text + ls, le - ls, match);
+            }
+            if (ls > p && !unmatched(p, ls)) return false;
+            if (!report(ls, le, le < windowEnd ? le + 1 : windowNext, verdict)) return false;
+            if (le >= windowEnd) break;
+            p = le + 1;
+        }
+        if (windowEnd >= end) return true;
+        p = windowEnd + 1;
+    }
+}
+
+}  // namespace zorstr

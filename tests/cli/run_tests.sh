@@ -1,0 +1,368 @@
+#!/usr/bin/env bash
+# End-to-end tests of zorstr: the built binary runs on small fixtures and on
+# generated text, and its output is compared with grep, iconv, tr, sed and awk
+# where they agree on the meaning, and with fixed expectations otherwise.
+# Small chunk sizes (ZORSTR_CHUNK_SIZE) make lines, matches, UTF-8 characters
+# and surrogate pairs cross chunk boundaries.
+#   run_tests.sh ZORSTR GROUP
+set -uo pipefail
+zorstr=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+group=$2
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+export LC_ALL=C
+failures=0
+
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# same NAME FILE EXPECTED_FILE
+same() {
+  if ! cmp -s "$2" "$3"; then
+    fail "$1"
+    diff "$3" "$2" | head -8 | cat -A >&2
+  fi
+}
+
+# status NAME EXPECTED ACTUAL
+status() { [ "$2" = "$3" ] || fail "$1: exit status $3, expected $2"; }
+
+hex() { od -An -v -tx1 | tr -d ' \n'; }
+
+chunk_sizes=(1 2 3 7 64 4096)
+
+test_find() {
+  bash "$here/gen_text.sh" 400 7 > text
+  for cs in "${chunk_sizes[@]}"; do
+    # grep -ob reports non-overlapping matches; these needles cannot overlap themselves.
+    for needle in fox 'quick brown' é 😀smile; do
+      ZORSTR_CHUNK_SIZE=$cs "$zorstr" find "$needle" text > got
+      grep -obUa -- "$needle" text | cut -d: -f1 > want
+      same "find '$needle' chunk $cs" got want
+      ZORSTR_CHUNK_SIZE=$cs "$zorstr" find --rev "$needle" text > got
+      tac want > want_rev
+      same "find --rev '$needle' chunk $cs" got want_rev
+      ZORSTR_CHUNK_SIZE=$cs "$zorstr" find --rev "$needle" < text > got  # a pipe is read whole
+      same "find --rev '$needle' from a pipe, chunk $cs" got want_rev
+    done
+    ZORSTR_CHUNK_SIZE=$cs "$zorstr" find --any 'xz,' text > got
+    grep -obUa '[xz,]' text | cut -d: -f1 > want
+    same "find --any chunk $cs" got want
+    ZORSTR_CHUNK_SIZE=$cs "$zorstr" find --any --rev 'xz,' text > got
+    tac want > want_rev
+    same "find --any --rev chunk $cs" got want_rev
+  done
+
+  # Overlapping occurrences are all reported; escapes; names; exit statuses.
+  printf 'aaaa\tb\n' > small
+  "$zorstr" find aa small > got; printf '0\n1\n2\n' > want; same "overlapping occurrences" got want
+  ZORSTR_CHUNK_SIZE=1 "$zorstr" find --rev aa small > got; printf '2\n1\n0\n' > want; same "overlapping, backwards" got want
+  "$zorstr" find '\tb\n' small > got; printf '4\n' > want; same "escaped needle" got want
+  "$zorstr" find b small small > got; printf 'small:5\nsmall:5\n' > want; same "names with two files" got want
+  "$zorstr" find -H b small > got; printf 'small:5\n' > want; same "-H" got want
+  "$zorstr" find zzz small > got; status "nothing found" 1 $?
+  [ -s got ] && fail "nothing found printed something"
+}
+
+test_convert() {
+  bash "$here/gen_text.sh" 300 11 > text
+  for cs in "${chunk_sizes[@]}"; do
+    for enc in UTF-16LE UTF-16BE; do
+      name=$(echo "$enc" | tr 'A-Z' 'a-z' | tr -d '-')
+      iconv -f UTF-8 -t "$enc" text > want16
+      ZORSTR_CHUNK_SIZE=$cs "$zorstr" convert --from utf8 --to "$name" text > got
+      same "utf8 to $name, chunk $cs" got want16
+      ZORSTR_CHUNK_SIZE=$cs "$zorstr" convert --from "$name" --to utf8 < want16 > got
+      same "$name to utf8, chunk $cs" got text
+    done
+    iconv -f UTF-8 -t UTF-16BE text > want16
+    ZORSTR_CHUNK_SIZE=$cs "$zorstr" convert --from utf16le --to utf16be <(iconv -f UTF-8 -t UTF-16LE text) > got
+    same "utf16le to utf16be, chunk $cs" got want16
+  done
+
+  # Malformed input is carried through, also when it meets a chunk boundary:
+  # input bytes, direction, expected output bytes.
+  while read -r input from to expected; do
+    for cs in 1 2 3 4096; do
+      got=$(printf "$input" | ZORSTR_CHUNK_SIZE=$cs "$zorstr" convert --from "$from" --to "$to" | hex)
+      [ "$got" = "$expected" ] || fail "convert $input $from->$to chunk $cs: $got, expected $expected"
+    done
+  done <<'CASES'
+\xc0\x80 utf8 utf16le c0008000
+\x80 utf8 utf16le 8000
+\xff utf8 utf16be 00ff
+\xed\xa0\x80 utf8 utf16le 00d8
+\xe2\x82A utf8 utf16le e20082004100
+\xf0\x9f\x98\x80 utf8 utf16be d83dde00
+\x00\xde utf16le utf8 edb880
+\x3d\xd8 utf16le utf8 eda0bd
+\x3d\xd8\x41\x00 utf16le utf8 eda0bd41
+\xd8\x3d\xde\x00 utf16be utf8 f09f9880
+\x3d\xd8 utf16le utf16be d83d
+CASES
+
+  printf 'abc' | "$zorstr" convert --from utf16le --to utf8 > got 2> err
+  status "odd UTF-16 byte count" 2 $?
+  grep -q 'odd number of bytes' err || fail "odd UTF-16 byte count: message"
+  printf 'a\xcc' | "$zorstr" convert --from utf8 --to utf8 | hex > got
+  [ "$(cat got)" = "61cc" ] || fail "same encoding copies the bytes"
+}
+
+test_hash() {
+  # Known values of a, b, c for every kind and unit width.
+  while read -r kind units input expected; do
+    got=$(printf "$input" | "$zorstr" hash --kind "$kind" --units "$units")
+    [ "$got" = "$expected  -" ] || fail "hash $kind/$units of $input: '$got', expected '$expected  -'"
+  done <<'CASES'
+shift 8 abc 00000123
+sj2 8 abc 00017862
+mscs 8 abc 0b873285
+shift 16 a\0b\0c\0 00000123
+sj2 16 a\0b\0c\0 00017862
+mscs 16 a\0b\0c\0 0b873285
+mscs 8 ab\0c 00596e26
+sj2 8 ab\0c 002d8844
+shift 16 \xff\xff\x01\x00 0001ffff
+mscs 16 \x00\x01\x00\x00a\0 0002b4a5
+shift 8 \0 00000000
+CASES
+  : > empty
+  [ "$("$zorstr" hash --kind mscs empty)" = "00001505  empty" ] || fail "hash of an empty file"
+
+  # Hashes put together chunk by chunk equal the hash of the whole input in one call.
+  bash "$here/gen_text.sh" 200 3 > text
+  [ $(( $(wc -c < text) % 2 )) = 1 ] && printf 'x' >> text  # whole 16-bit units
+  for kind in shift sj2 mscs; do
+    for units in 8 16; do
+      "$zorstr" hash --kind $kind --units $units text > whole
+      for cs in 1 2 3 31 32 33 100; do
+        ZORSTR_CHUNK_SIZE=$cs "$zorstr" hash --kind $kind --units $units text > got
+        same "hash $kind/$units in chunks of $cs" got whole
+      done
+    done
+  done
+  "$zorstr" hash text text > got
+  [ "$(cut -d' ' -f1 got | uniq | wc -l)" = 1 ] && [ "$(wc -l < got)" = 2 ] || fail "hash of two files"
+  printf 'abc' | "$zorstr" hash --units 16 > got 2> err
+  status "odd byte count for 16-bit units" 2 $?
+}
+
+test_edit() {
+  bash "$here/gen_text.sh" 300 5 > text
+  printf 'no newline, at the end,' >> text
+  for cs in "${chunk_sizes[@]}"; do
+    ZORSTR_CHUNK_SIZE=$cs "$zorstr" case --upper text > got
+    tr 'a-z' 'A-Z' < text > want; same "case --upper chunk $cs" got want
+    ZORSTR_CHUNK_SIZE=$cs "$zorstr" case --lower < text > got
+    tr 'A-Z' 'a-z' < text > want; same "case --lower chunk $cs" got want
+
+    ZORSTR_CHUNK_SIZE=$cs "$zorstr" trim --set ' \t' text > got
+    sed 's/^[ \t]*//; s/[ \t]*$//' text > want; same "trim chunk $cs" got want
+    ZORSTR_CHUNK_SIZE=$cs "$zorstr" trim --start --set ' \t' text > got
+    sed 's/^[ \t]*//' text > want; same "trim --start chunk $cs" got want
+    ZORSTR_CHUNK_SIZE=$cs "$zorstr" trim --end --set ' \t' text > got
+    sed 's/[ \t]*$//' text > want; same "trim --end chunk $cs" got want
+
+    ZORSTR_CHUNK_SIZE=$cs "$zorstr" split --delim , text > got
+    # Pieces as the library cuts them: a delimiter at the end of a line ends
+    # the last piece, an empty line has none.
+    awk '{ n = split($0, piece, ","); if ($0 ~ /,$/) n--; for (i = 1; i <= n; i++) print piece[i] }' text > want
+    same "split chunk $cs" got want
+  done
+  printf 'xxaxbxx\n' | "$zorstr" trim --set x > got; printf 'axb\n' > want; same "trim a set of one byte" got want
+  printf 'a\tb\n' | "$zorstr" split --delim '\t' > got; printf 'a\nb\n' > want; same "escaped delimiter" got want
+}
+
+test_errors() {
+  "$zorstr" hash no-such-file > got 2> err; status "missing file" 2 $?
+  printf 'zorstr: no-such-file: No such file or directory\n' > want; same "missing file message" err want
+  "$zorstr" find x . > got 2> err; status "directory" 2 $?
+  printf 'zorstr: .: Is a directory\n' > want; same "directory message" err want
+
+  "$zorstr" grep 'a**' /dev/null > got 2> err; status "bad pattern" 2 $?
+  printf 'zorstr: bad pattern: StatusBadQuantifier (-187) at offset 2\n  a**\n    ^\n' > want
+  same "bad pattern caret" err want
+  "$zorstr" replace '(ab' x /dev/null > got 2> err; status "unclosed group" 2 $?
+  printf 'zorstr: bad pattern: StatusBadRegExpSyntax (-186) at offset 3\n  (ab\n     ^\n' > want
+  same "unclosed group caret" err want
+  "$zorstr" grep 'x{3,2}' > got 2> err < /dev/null; status "bad bounds" 2 $?
+  grep -q '^  x{3,2}$' err && grep -q '^    ^$' err && grep -q StatusBadQuantifier err || fail "bad bounds caret"
+
+  # Bad command lines: one line on standard error, status 2, nothing on standard output.
+  for args in "grep --frobnicate x" "grep -Z x" "grep -m" "grep -m x y" "grep --color=sometimes x" \
+              "convert --from utf8" "convert --from latin1 --to utf8" "hash --kind md5" "hash --units 32" \
+              "case" "case --upper --lower" "split --delim ab" "find" "trim --start --end" "frobnicate" \
+              "replace x" "version extra"; do
+    # shellcheck disable=SC2086
+    "$zorstr" $args > got 2> err < /dev/null
+    status "'$args'" 2 $?
+    [ -s got ] && fail "'$args' wrote to standard output"
+    [ "$(wc -l < err)" = 1 ] || fail "'$args': expected one error line, got: $(cat err)"
+  done
+
+  for command in grep replace find convert hash case trim split version; do
+    "$zorstr" $command --help > got 2> err; status "$command --help" 0 $?
+    grep -q "^Usage: zorstr $command" got || fail "$command --help text"
+    [ -s err ] && fail "$command --help wrote to standard error"
+  done
+  "$zorstr" --help > got; status "--help" 0 $?
+  grep -q '^Usage: zorstr COMMAND' got || fail "--help text"
+  "$zorstr" version > got; status version 0 $?
+  grep -q '^zorstr ' got && grep -q 'zorCH' got || fail "version text"
+}
+
+test_progress() {
+  # Standard error is a terminal only under script(1).
+  truncate -s 65M big
+  printf 'small\n' > small
+  script -qec "'$zorstr' hash big" /dev/null > tty_out
+  grep -q '100% big' tty_out || fail "no progress bar for a large file on a terminal"
+  grep -q '^[0-9a-f]\{8\}  big' <(tr '\r' '\n' < tty_out | sed 's/\x1b\[K//g') || fail "hash under the bar"
+  script -qec "'$zorstr' hash small" /dev/null > tty_out
+  grep -q '%' tty_out && fail "progress bar for a small file"
+  "$zorstr" hash big > got 2> err
+  [ -s err ] && fail "progress bar when standard error is not a terminal"
+  script -qec "cat big | '$zorstr' hash" /dev/null > tty_out
+  grep -q '%' tty_out && fail "progress bar for a pipe, whose size is unknown"
+}
+
+# Patterns whose syntax and meaning agree in zorstr and grep -P, and (the
+# first group) in grep -E too.
+common_patterns=(fox 'quick brown' '[0-9]+' '^the' 'fox$' '[a-z]+@[a-z]+\.(com|org)' 'a*' '(ab)+' 'é'
+                 'FOX|dog' '[[:upper:]][a-z]+' ',,')
+perl_patterns=('\bfox\b' '\s+$' '[^,]*,' 'fox\s+the' '\d+\.\d+' '(\w)\1' 'x\s*' 'fox(?= )' '(?<!o)x'
+               '\Athe' 'dog\z' '^\s*$' '(?i)quick' 'o{2,}' '[^a-z ]+')
+
+test_grep() {
+  bash "$here/gen_text.sh" 300 13 > text
+  printf '\n\n  \nfox\nthe end' >> text  # blank lines, then a last line without a line feed
+  # Options that change what is printed; all are compared on every pattern
+  # with a large chunk, a few with chunks small enough to cut lines and matches.
+  all_options=("" "-i" "-v" "-c" "-o" "-n" "-on" "-vn" "-m 3" "-c -m 5" "-c -m 0" "-vc" "-l" "-H" "-io")
+  for cs in 1 5 200 65536; do
+    option_sets=("${all_options[@]}")
+    [ "$cs" = 1 ] && option_sets=("-n" "-c")
+    [ "$cs" = 5 ] && option_sets=("" "-vn" "-o")
+    for pattern in "${common_patterns[@]}" "${perl_patterns[@]}"; do
+      for options in "${option_sets[@]}"; do
+        # shellcheck disable=SC2086
+        ZORSTR_CHUNK_SIZE=$cs "$zorstr" grep --bytes $options -- "$pattern" text > got
+        zs=$?
+        # shellcheck disable=SC2086
+        grep -P $options -- "$pattern" text > want
+        gs=$?
+        same "grep $options '$pattern' chunk $cs" got want
+        status "grep $options '$pattern' chunk $cs" $gs $zs
+      done
+    done
+    [ "$cs" = 1 ] || continue
+    for pattern in "${common_patterns[@]}"; do
+      ZORSTR_CHUNK_SIZE=$cs "$zorstr" grep --bytes -n -- "$pattern" text > got
+      grep -E -n -- "$pattern" text > want
+      same "grep -n '$pattern' against grep -E" got want
+    done
+  done
+
+  # UTF-8 subjects: . and classes take whole characters.
+  for pattern in 'caf.\b' '^.{3} ' '[^ ]€' '.smile'; do
+    "$zorstr" grep -o -- "$pattern" text > got
+    LC_ALL=C.UTF-8 grep -oP -- "$pattern" text > want
+    same "grep -o '$pattern' on UTF-8" got want
+  done
+
+  # Colours, as grep shows them.
+  for options in "" "-n" "-o" "-c" "-l" "-H -n" "-v"; do
+    # shellcheck disable=SC2086
+    "$zorstr" grep --color=always $options 'fox|dog' text text > got
+    # shellcheck disable=SC2086
+    grep --color=always -P $options 'fox|dog' text text > want
+    same "grep --color=always $options" got want
+  done
+  "$zorstr" grep --color=auto fox text | grep -q $'\033' && fail "--color=auto coloured a pipe"
+
+  # Several files, directories, threads.
+  mkdir -p tree/sub tree/other
+  bash "$here/gen_text.sh" 50 1 > tree/a
+  bash "$here/gen_text.sh" 50 2 > tree/sub/b
+  bash "$here/gen_text.sh" 50 3 > tree/other/c
+  "$zorstr" grep -r fox tree | sort > got
+  grep -r fox tree | sort > want
+  same "grep -r" got want
+  (cd tree && "$zorstr" grep -rc fox | sort) > got
+  (cd tree && grep -rc fox | sort) > want
+  same "grep -r without operands" got want
+  "$zorstr" grep -n fox tree/a tree/sub/b tree/other/c > want
+  for jobs in 2 3 8; do
+    "$zorstr" grep -j $jobs -n fox tree/a tree/sub/b tree/other/c > got
+    same "grep -j $jobs keeps the file order" got want
+  done
+  "$zorstr" grep fox tree > got 2> err; status "directory without -r" 2 $?
+  "$zorstr" grep fox text no-such-file > got 2> err; status "a missing file among others" 2 $?
+  grep fox text > want; same "the other files are still searched" got <(sed 's/^/text:/' want)
+  "$zorstr" grep -q fox text no-such-file 2> err; status "-q with a match and an error" 0 $?
+  "$zorstr" grep zebra text; status "no match" 1 $?
+  printf '' | "$zorstr" grep -c x > got; status "empty input" 1 $?
+  printf '0\n' > want; same "count of empty input" got want
+
+  # Long lines: a class repeat nests one level per character, which the big
+  # stack and the default match limit absorb.
+  { printf 'short fox\n'; head -c 200000 /dev/zero | tr '\0' 'a'; printf 'b\nlast fox\n'; } > long
+  ZORSTR_CHUNK_SIZE=4096 "$zorstr" grep -c '[a-z]+b' long > got; printf '1\n' > want
+  same "a line of 200000 class characters" got want
+  "$zorstr" grep -n --match-limit 1000 '[a-z]+b|fox' long > got 2> err
+  status "a line beyond the match limit" 2 $?
+  printf '1:short fox\n3:last fox\n' > want; same "the lines around the one beyond the limit" got want
+  grep -q '^zorstr: long:2: .*match limit' err || fail "the line beyond the limit is named: $(cat err)"
+}
+
+test_replace() {
+  bash "$here/gen_text.sh" 400 17 > text
+  printf 'fox at the end' >> text
+  # pattern, zorstr format, sed format
+  while IFS=' ' read -r pattern format sedformat; do
+    for cs in 1 7 65536; do
+      for global in "" -g; do
+        ZORSTR_CHUNK_SIZE=$cs "$zorstr" replace --bytes $global -- "$pattern" "$format" text > got
+        sed -E "s/$pattern/$sedformat/${global:+g}" text > want
+        same "replace $global '$pattern' '$format' chunk $cs" got want
+      done
+    done
+  done <<'CASES'
+fox cat cat
+([a-z]+)@([a-z]+)\.(com|org) $2_at_$1($3) \2_at_\1(\3)
+[0-9]+ <$&> <&>
+^ > >
+$ ; ;
+(a)(b)?(x)? [$1$2$3] [\1\2\3]
+é e e
+CASES
+  "$zorstr" replace -i FOX cat text > got
+  sed 's/fox/cat/I' text > want
+  same "replace -i" got want
+
+  printf 'abc\n\nxx\n' > small
+  "$zorstr" replace -g 'x*' - small > got; printf -- '-a-b-c-\n-\n--\n' > want
+  same "replace -g empty matches" got want
+  "$zorstr" replace '^$' 'empty line' small > got; printf 'abc\nempty line\nxx\n' > want
+  same "replace an empty line" got want
+  # A backslash is dropped and the byte after it read as usual: \$1 is still
+  # group 1, and a second backslash is dropped too.
+  "$zorstr" replace '(b)' '<\$1>\\' small > got; printf 'a<b>c\n\nxx\n' > want
+  same "replace format escapes" got want
+  { printf 'ab\n'; head -c 50000 /dev/zero | tr '\0' 'a'; printf 'b\nab\n'; } > long
+  "$zorstr" replace --match-limit 1000 '[a-z]+b' X long > got 2> err; status "replace beyond the match limit" 2 $?
+  { printf 'X\n'; head -c 50000 /dev/zero | tr '\0' 'a'; printf 'b\nX\n'; } > want
+  same "the line beyond the limit is copied unchanged" got want
+  grep -q '^zorstr: long:2: .*match limit' err || fail "replace names the line beyond the limit: $(cat err)"
+  "$zorstr" replace zebra x small > got; status "replace without a match" 1 $?
+  same "replace without a match copies the text" got small
+  "$zorstr" replace a '$x' small > got 2> err; status "bad format" 2 $?
+  grep -q StatusBadReference err || fail "bad format names the status"
+}
+
+"test_$group"
+if [ "$failures" -gt 0 ]; then
+  echo "$group: $failures failure(s)" >&2
+  exit 1
+fi
