@@ -10,6 +10,7 @@ packages=(
   libbenchmark-dev               # benchmarks
   libicu-dev libpcre2-dev libre2-dev   # peers measured by the benchmarks
   ripgrep                        # peer of the zorstr benchmark
+  clang libclang-rt-14-dev       # fuzz targets (libFuzzer and its sanitizers)
 )
 
 missing=()
