@@ -2,7 +2,8 @@
 // in chunks of 61 bytes so that lines and characters cross the chunk edges.
 // The input is: option words separated by 0x01, the pattern last, then 0x00
 // and the text. Only words that look like options are kept, and the one file
-// operand is always the fuzzed text, so no input reads anything else. Checked:
+// operand is always the fuzzed text, so no input reads anything else; the
+// match limit is kept small. Checked:
 // the command returns one of its exit statuses, and nothing crashes.
 #include <fcntl.h>
 #include <unistd.h>
@@ -49,6 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> argvWords;
     for (const std::string& word : words)
         if (word.size() >= 2 && word[0] == '-' && word != "--help" && word != "--") argvWords.push_back(word);
+    // A small match limit, after the fuzzed options so that it holds: the
+    // step budget grows with the limit, and catastrophic patterns would run
+    // for seconds under the sanitizers.
+    argvWords.push_back("--match-limit=2000");
     argvWords.push_back("--");
     argvWords.push_back(pattern);
     argvWords.push_back(TextPath());
