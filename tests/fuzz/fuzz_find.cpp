@@ -61,11 +61,13 @@ void CheckFound(const Found& found, const uint8_t* s, int32_t len, const RegExpS
 
 // PCRE2's first match and its groups as {start, length} pairs ({-1, -1} for
 // an unset group); empty when there is none, nullopt when PCRE2 refused the
-// pattern or gave up. Its start-of-match optimizations stay off, as they miss
-// matches of some lookaheads before lazy repeats.
+// pattern or gave up. Its start-of-match optimizations and automatic
+// possessive repeats stay off: they miss matches of some lookaheads before
+// lazy repeats, and of an optional atom before a once-group that can match
+// the empty string.
 std::optional<std::vector<std::pair<int32_t, int32_t>>> Pcre2Find(const std::string& pattern, int32_t options,
                                                                   const uint8_t* s, int32_t len) {
-    uint32_t flags = PCRE2_NO_START_OPTIMIZE;
+    uint32_t flags = PCRE2_NO_START_OPTIMIZE | PCRE2_NO_AUTO_POSSESS;
     if (options & OptionIgnoreCase) flags |= PCRE2_CASELESS;
     if (options & OptionMultiline) flags |= PCRE2_MULTILINE;
     if (options & OptionDotAll) flags |= PCRE2_DOTALL;

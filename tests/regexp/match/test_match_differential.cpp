@@ -3,8 +3,10 @@
 // random_patterns.h) keeps to constructs whose meaning the two share; a
 // pattern one side rejects, or a search that meets this side's match limit, is
 // passed over, and there must be enough of the rest. PCRE2's start-of-match
-// optimizations are off: with them, version 10.42 misses the match of a
-// lookahead followed by a lazy repeat, as in (?=a)\d*?a on "a".
+// optimizations and its automatic possessive repeats are off: with them,
+// version 10.42 misses the match of a lookahead followed by a lazy repeat, as
+// in (?=a)\d*?a on "a", and of \d?(?>(?:x)??)\d on "1b", where it makes the
+// \d? possessive although the once-group can match the empty string.
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
@@ -81,7 +83,8 @@ TEST(MatchDifferential, AgreesWithPcre2) {
         int error = 0;
         PCRE2_SIZE errorOffset = 0;
         pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.c_str()), PCRE2_ZERO_TERMINATED,
-                                         pcreOptions | PCRE2_NO_START_OPTIMIZE, &error, &errorOffset, nullptr);
+                                         pcreOptions | PCRE2_NO_START_OPTIMIZE | PCRE2_NO_AUTO_POSSESS, &error,
+                                         &errorOffset, nullptr);
         if (ours.status() != StatusOk || code == nullptr) {
             if (code != nullptr) pcre2_code_free(code);
             continue;
