@@ -99,7 +99,8 @@ AsciiMask ItemMask(const RegExpInstruction& item, const MatchContext& ctx) {
             return mask;
         case OpByteRange:
             if (item.a < 0x100 && item.b < 0x100) {
-                for (int32_t b = item.a; b <= item.b && b < 0x80; ++b) addFolded(uint32_t(b));
+                // A bound from \x{...} may be negative (eight digits give any 32-bit value).
+                for (int32_t b = item.a < 0 ? 0 : item.a; b <= item.b && b < 0x80; ++b) addFolded(uint32_t(b));
                 return mask;
             }
             break;

@@ -100,7 +100,7 @@ private:
                     } else if (item.opcode == OpClassEscape) {
                         AddEscape(set, item.a);
                     } else if (item.opcode == OpByteRange && item.b < 0x80) {
-                        for (int32_t b = item.a; b <= item.b; ++b) AddByte(set, uint32_t(b));
+                        for (int32_t b = item.a < 0 ? 0 : item.a; b <= item.b; ++b) AddByte(set, uint32_t(b));
                     } else {
                         set->AddAll();
                     }

@@ -85,6 +85,12 @@ TEST(Match, ClassesAndProperties) {
         {"\\W", nullptr, "\xC3\xA9z", "{0,2}", RegExpFormatBytes},
         {"\\w+\\b", nullptr, "abc def", "{0,3}"},
         {"[.]", nullptr, "a.", "{1,1}"},
+        // Eight hexadecimal digits give any 32-bit value, negative ones too, and
+        // \cX below 0x40 a negative value: a range may start below zero.
+        {"[\\x{ffffffff}-a]+", nullptr, "{ab", "{1,1}"},
+        {"[\\x{ffffffff}-a]+x", nullptr, "abababababax", "{10,2}"},
+        {"[\\x{80000000}-b]+x", nullptr, "zabx", "{1,3}"},
+        {"[\\c\x04-:]+y", nullptr, "5z5z5z5z5z5z5y", "{12,2}"},
     });
 }
 
