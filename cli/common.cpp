@@ -127,28 +127,6 @@ void PrintError(const std::string& message) {
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
-const char* StatusName(StatusCode status) {
-    switch (status) {
-        case StatusOk: return "StatusOk";
-        case StatusGroupsTruncated: return "StatusGroupsTruncated";
-        case StatusPiecesLeftOver: return "StatusPiecesLeftOver";
-        case StatusPieceTruncated: return "StatusPieceTruncated";
-        case StatusBadSize: return "StatusBadSize";
-        case StatusBadOption: return "StatusBadOption";
-        case StatusNullPointer: return "StatusNullPointer";
-        case StatusBadLength: return "StatusBadLength";
-        case StatusBadEscape: return "StatusBadEscape";
-        case StatusBadCharClass: return "StatusBadCharClass";
-        case StatusBadReference: return "StatusBadReference";
-        case StatusBadRegExpSyntax: return "StatusBadRegExpSyntax";
-        case StatusBadQuantifier: return "StatusBadQuantifier";
-        case StatusMatchLimitExceeded: return "StatusMatchLimitExceeded";
-        case StatusBadRegExpState: return "StatusBadRegExpState";
-        case StatusBadRegExpOption: return "StatusBadRegExpOption";
-    }
-    return "unknown status";
-}
-
 // ---- output ----------------------------------------------------------------
 
 namespace {

@@ -13,7 +13,7 @@ namespace {
 // Shows the pattern with a caret under the faulty byte: one line of message,
 // the pattern, the caret.
 void PrintPatternError(const std::string& pattern, StatusCode status, int32_t offset) {
-    std::string text = "bad pattern: " + std::string(StatusName(status)) + " (" + std::to_string(status) +
+    std::string text = "bad pattern: " + std::string(zorchStatusName(status)) + " (" + std::to_string(status) +
                        ") at offset " + std::to_string(offset) + "\n  " + pattern + "\n  ";
     // Tabs keep their width in the caret line so that the caret stays under its byte.
     for (int32_t i = 0; i < offset && i < static_cast<int32_t>(pattern.size()); ++i)
@@ -172,7 +172,7 @@ std::unique_ptr<ReplaceFormat> ReplaceFormat::Parse(const std::string& format) {
                                        reinterpret_cast<RegExpReplaceState*>(parsed->memory_.get()));
     }
     if (status != StatusOk) {
-        PrintError("bad replacement format '" + format + "': " + StatusName(status) + " (" + std::to_string(status) +
+        PrintError("bad replacement format '" + format + "': " + zorchStatusName(status) + " (" + std::to_string(status) +
                    ")");
         return nullptr;
     }

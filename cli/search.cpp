@@ -33,7 +33,7 @@ size_t LineStart(const char* text, size_t from, size_t at) {
 }
 
 [[noreturn]] void Fail(StatusCode status) {
-    throw SearchError(std::string("search failed: ") + StatusName(status) + " (" + std::to_string(status) + ")");
+    throw SearchError(std::string("search failed: ") + zorchStatusName(status) + " (" + std::to_string(status) + ")");
 }
 
 }  // namespace

@@ -62,7 +62,6 @@ std::string Unescape(const std::string& text);
 // Writes "zorstr: message" on standard error.
 void PrintError(const std::string& message);
 std::string ErrnoText(int error);
-const char* StatusName(StatusCode status);
 
 // ---- output ----------------------------------------------------------------
 
