@@ -73,6 +73,16 @@ int32_t MatchHere(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
     --ctx.limitBudget;
     int32_t result = kFailed;
     int32_t& matched = ctx.captures[0].length;
+    // An atom that took `length` bytes: the rest of the program after it, and
+    // the bytes off the match again when the rest fails.
+    auto TakeAndGoOn = [&](int32_t length) {
+        matched += length;
+        ctx.pc = pc + 1;
+        const int32_t rest = MatchHere(text + length, remaining - length, ctx);
+        if (rest == kMatched) return kMatched;
+        matched -= length;
+        return kFailed;
+    };
     switch (ins.opcode) {
         case OpByte:
         case OpAnyByte:
@@ -120,13 +130,7 @@ int32_t MatchHere(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
             const bool ignoreCase = IgnoresCase(ctx);
             const auto* bytes = static_cast<const uint8_t*>(ins.p);
             if (!CaptureMatches(text, bytes, length, ignoreCase)) break;
-            matched += length;
-            ctx.pc = pc + 1;
-            result = MatchHere(text + length, remaining - length, ctx);
-            if (result != kMatched) {
-                matched -= length;
-                result = kFailed;
-            }
+            result = TakeAndGoOn(length);
             break;
         }
         case OpBackref: {
@@ -139,13 +143,7 @@ int32_t MatchHere(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
             if (length < 0 || length > remaining) break;
             // An empty capture matches anywhere, also at the end of the subject.
             if (length > 0 && !CaptureMatches(text, slot.start, length, IgnoresCase(ctx))) break;
-            matched += length;
-            ctx.pc = pc + 1;
-            result = MatchHere(text + length, remaining - length, ctx);
-            if (result != kMatched) {
-                matched -= length;
-                result = kFailed;
-            }
+            result = TakeAndGoOn(length);
             break;
         }
         case OpCharSet: {
