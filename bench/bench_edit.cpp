@@ -1,7 +1,8 @@
 // Editing functions against the plain standard-library way of doing the same
 // work: concatenation vs two memcpy calls, in-place insertion and removal vs
 // memmove, set trimming vs string_view searches plus a copy, upper-casing vs a
-// byte loop left to the compiler, replacement vs std::replace_copy.
+// byte loop left to the compiler, replacement vs std::replace_copy; both
+// mappings also vs a plain copy of their bytes, the bound of any mapping.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -114,32 +115,68 @@ __attribute__((noinline)) void UppercaseLoop(const uint8_t* src, uint8_t* dst, s
     for (size_t i = 0; i < n; ++i) dst[i] = src[i] >= 'a' && src[i] <= 'z' ? uint8_t(src[i] - 0x20) : src[i];
 }
 
-void Uppercase(benchmark::State& state, bool zorch, int64_t n) {
-    const Bytes text = Text(size_t(n));
-    Bytes dst(static_cast<size_t>(n));
+// Source and destination of a mapping in one allocation, both `offset` bytes
+// above a 64-byte boundary and 2 KiB apart modulo 4 KiB. Left to the heap, two
+// buffers of 4 KiB often lie 4 KiB plus a few bytes apart, and then every load
+// shares its low address bits with a store just issued: all three ways of
+// mapping slow down by a varying amount, and the figures measure the heap.
+struct PlacedPair {
+    Bytes storage;
+    uint8_t* src;
+    uint8_t* dst;
+    PlacedPair(size_t n, size_t offset) : storage(2 * n + 8192) {
+        uint8_t* base = storage.data() + (64 - reinterpret_cast<uintptr_t>(storage.data()) % 64) % 64;
+        src = base + offset;
+        dst = base + (n + 4095) / 4096 * 4096 + 2048 + offset;
+        const Bytes text = Text(n);
+        std::memcpy(src, text.data(), n);
+    }
+};
+
+// The mappings against their peer loop and against a plain copy of the same
+// bytes, which no mapping can beat: it reads and writes as much.
+enum class Mapper { Zorch, Peer, Copy };
+
+void Uppercase(benchmark::State& state, Mapper mapper, int64_t n, size_t offset) {
+    PlacedPair buffers(size_t(n), offset);
     for (auto _ : state) {
-        if (zorch)
-            zorsUppercaseLatin_8u(text.data(), dst.data(), int32_t(n));
+        if (mapper == Mapper::Zorch)
+            zorsUppercaseLatin_8u(buffers.src, buffers.dst, int32_t(n));
+        else if (mapper == Mapper::Peer)
+            UppercaseLoop(buffers.src, buffers.dst, size_t(n));
         else
-            UppercaseLoop(text.data(), dst.data(), size_t(n));
-        benchmark::DoNotOptimize(dst.data());
+            std::memcpy(buffers.dst, buffers.src, size_t(n));
+        benchmark::DoNotOptimize(buffers.dst);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * n);
 }
 
-void ReplaceC(benchmark::State& state, bool zorch, int64_t n) {
-    const Bytes text = Text(size_t(n));
-    Bytes dst(static_cast<size_t>(n));
+void ReplaceC(benchmark::State& state, Mapper mapper, int64_t n, size_t offset) {
+    PlacedPair buffers(size_t(n), offset);
     for (auto _ : state) {
-        if (zorch)
-            zorsReplaceC_8u(text.data(), dst.data(), int32_t(n), ' ', '_');
+        if (mapper == Mapper::Zorch)
+            zorsReplaceC_8u(buffers.src, buffers.dst, int32_t(n), ' ', '_');
+        else if (mapper == Mapper::Peer)
+            std::replace_copy(buffers.src, buffers.src + n, buffers.dst, uint8_t(' '), uint8_t('_'));
         else
-            std::replace_copy(text.begin(), text.end(), dst.begin(), uint8_t(' '), uint8_t('_'));
-        benchmark::DoNotOptimize(dst.data());
+            std::memcpy(buffers.dst, buffers.src, size_t(n));
+        benchmark::DoNotOptimize(buffers.dst);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * n);
+}
+
+// Each mapping in the three ways, aligned ("a") and one byte off ("u").
+template <class Fn>
+void RegisterMapping(const std::string& group, const char* peer, Fn fn) {
+    for (int64_t n : kCopySizes)
+        for (size_t offset : {0, 1}) {
+            const std::string label = std::to_string(n) + (offset == 0 ? "-a" : "-u");
+            benchmark::RegisterBenchmark((group + ":zorch/" + label).c_str(), fn, Mapper::Zorch, n, offset);
+            benchmark::RegisterBenchmark((group + ":" + peer + "/" + label).c_str(), fn, Mapper::Peer, n, offset);
+            benchmark::RegisterBenchmark((group + ":memcpy/" + label).c_str(), fn, Mapper::Copy, n, offset);
+        }
 }
 
 template <class Fn, class... Args>
@@ -156,8 +193,8 @@ const bool kRegistered = [] {
         Pair("TrimCAny", "string_view", "edges" + std::to_string(n), TrimCAny, n, false);
         Pair("TrimCAny", "string_view", "blank" + std::to_string(n), TrimCAny, n, true);
     }
-    for (int64_t n : kCopySizes) Pair("UppercaseLatin", "loop", std::to_string(n), Uppercase, n);
-    for (int64_t n : kCopySizes) Pair("ReplaceC", "replace_copy", std::to_string(n), ReplaceC, n);
+    RegisterMapping("UppercaseLatin", "loop", Uppercase);
+    RegisterMapping("ReplaceC", "replace_copy", ReplaceC);
     return true;
 }();
 

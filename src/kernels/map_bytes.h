@@ -1,6 +1,6 @@
 // The one kernel for byte-by-byte mappings (case mapping, byte replacement):
 // each output byte depends only on the source byte at its position. Long runs
-// go in 32-byte groups, two per step, with the destination aligned by one
+// go in 32-byte groups, four per step, with the destination aligned by one
 // overlapping first group, and end with one group that ends at the end;
 // shorter runs take two overlapping pieces of one width. Overlapped bytes are
 // mapped again, which gives the same byte because the mappings are idempotent
@@ -27,15 +27,15 @@ template <typename Map>
                 i = 32 - misalignment;
             }
         }
-        for (; i + 64 <= n; i += 64) {
-            const __m256i low = map(Load32(src + i)), high = map(Load32(src + i + 32));
-            Store32(dst + i, low);
-            Store32(dst + i + 32, high);
+        for (; i + 128 <= n; i += 128) {
+            const __m256i g0 = map(Load32(src + i)), g1 = map(Load32(src + i + 32));
+            const __m256i g2 = map(Load32(src + i + 64)), g3 = map(Load32(src + i + 96));
+            Store32(dst + i, g0);
+            Store32(dst + i + 32, g1);
+            Store32(dst + i + 64, g2);
+            Store32(dst + i + 96, g3);
         }
-        if (i + 32 <= n) {
-            Store32(dst + i, map(Load32(src + i)));
-            i += 32;
-        }
+        for (; i + 32 <= n; i += 32) Store32(dst + i, map(Load32(src + i)));
         if (i != n) Store32(dst + n - 32, map(Load32(src + n - 32)));
         return;
     }

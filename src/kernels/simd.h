@@ -97,7 +97,9 @@ inline uint64_t LoadPartial8(const uint8_t* p, size_t n) {
 inline __m128i LoadPartial16(const uint8_t* p, size_t n) {
     if (n >= 16) return Load16(p);
     if (n <= 8) return _mm_cvtsi64_si128(int64_t(LoadPartial8(p, n)));
-    return _mm_set_epi64x(int64_t(LoadPartial8(p + 8, n - 8)), int64_t(Load8Bytes(p)));
+    // 9 to 15 bytes: the upper eight end at the end and drop the ones the
+    // lower eight already hold.
+    return _mm_set_epi64x(int64_t(Load8Bytes(p + n - 8) >> (8 * (16 - n))), int64_t(Load8Bytes(p)));
 }
 
 // Distance of p above the last multiple of `width` (a power of two).
