@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""Measures two builds of the library with the same benchmark programs.
+
+Each round runs every program once against each library directory, the two
+alternating (before, after, before, after, ...), so that both see the same
+machine. A round gives, per case, the ratio zorch / peer as
+tools/bench_ratios.py computes it (medians of the program's repetitions); the
+table shows, per case and peer, the median of the rounds' ratios for each
+library. The programs load libzorch.so through their run path, which
+LD_LIBRARY_PATH overrides.
+
+usage: bench_before_after.py --before DIR --after DIR [--rounds N] [--cpu N]
+                             PROGRAM[:FILTER] ...
+"""
+import argparse
+import json
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+from collections import OrderedDict
+
+from bench_ratios import throughput
+
+
+def run(program, regex, libdir, cpu, out):
+    command = [program, "--benchmark_min_time=0.1", "--benchmark_repetitions=3",
+               "--benchmark_report_aggregates_only=true", f"--benchmark_out={out}",
+               "--benchmark_out_format=json"]
+    if regex:
+        command.append(f"--benchmark_filter={regex}")
+    if cpu is not None:
+        command = ["taskset", "-c", str(cpu)] + command
+    env = dict(os.environ, LD_LIBRARY_PATH=libdir)
+    subprocess.run(command, env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(out) as f:
+        return json.load(f)["benchmarks"]
+
+
+def ratios(entries):
+    cases = OrderedDict()
+    for entry in entries:
+        if entry.get("run_type") == "aggregate" and entry.get("aggregate_name") != "median":
+            continue
+        group, rest = entry.get("run_name", entry["name"]).split(":", 1)
+        impl, _, case = rest.partition("/")
+        cases.setdefault((group, case), OrderedDict())[impl] = throughput(entry)
+    result = OrderedDict()
+    for (group, case), impls in cases.items():
+        ours = impls.get("zorch")
+        for impl, value in impls.items():
+            if impl != "zorch" and ours is not None:
+                result[(group, case, impl)] = ours / value
+    return result
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--before", required=True)
+    parser.add_argument("--after", required=True)
+    parser.add_argument("--rounds", type=int, default=4)
+    parser.add_argument("--cpu", type=int)
+    parser.add_argument("programs", nargs="+")
+    args = parser.parse_args()
+    seen = {"before": OrderedDict(), "after": OrderedDict()}
+    with tempfile.TemporaryDirectory() as scratch:
+        for round_number in range(args.rounds):
+            for label in ("before", "after"):
+                for spec in args.programs:
+                    program, _, regex = spec.partition(":")
+                    out = os.path.join(scratch, "report.json")
+                    entries = run(program, regex, getattr(args, label), args.cpu, out)
+                    for key, value in ratios(entries).items():
+                        seen[label].setdefault(key, []).append(value)
+            print(f"round {round_number + 1} of {args.rounds} done", file=sys.stderr)
+    print("| benchmark | case | peer | before | after |")
+    print("|---|---|---|---|---|")
+    for key, values in seen["after"].items():
+        before = seen["before"].get(key)
+        shown = f"{statistics.median(before):.2f}" if before else "-"
+        print(f"| {key[0]} | {key[1]} | {key[2]} | {shown} | {statistics.median(values):.2f} |")
+
+
+if __name__ == "__main__":
+    main()
