@@ -230,24 +230,24 @@ inline uint32_t ConvertThreeByteRun(const uint8_t* src, uint16_t* dst, bool bigE
 }
 
 // Converts 32-byte blocks of ASCII and three-byte characters (leads E1 to
-// EF, as in the run above) from pos on, while they come and the source and
-// the room allow, and moves both positions on; they stay put when the first
-// block holds anything else. The blocks go at a fixed stride, so that a
-// block's loads need not wait for the last block's counts: a character may
-// straddle two blocks, and its unit comes with the block of its last byte.
-// When the blocks stop, pos goes back to the lead of a straddling character.
+// EF, as in the run above) while they come and the source and the room
+// allow; nothing when the first block holds anything else. The blocks go at
+// a fixed stride, so that a block's loads need not wait for the last block's
+// counts: a character may straddle two blocks, and its unit comes with the
+// block of its last byte. When the blocks stop, the bytes of a straddling
+// character are left unconsumed.
 //
 // The packing stores whole groups of eight units, so up to eight units past
 // the ones written are scribbled on. Every block starts with 96 source bytes
 // and 96 units of room left, so the 64 bytes after the last block are all
 // converted and write over them (n bytes yield at least n / 3 units).
-inline void ConvertAsciiAndThreeByteBlocks(const uint8_t* src, uint32_t srcLen, uint32_t& pos, uint16_t* dst,
-                                           uint32_t room, uint32_t& out, bool bigEndian) {
+inline BlockCounts ConvertAsciiAndThreeByteBlocks(const uint8_t* src, uint32_t srcLen, uint16_t* dst, uint32_t room,
+                                                  bool bigEndian) {
     auto maskOf = [](__m256i v) { return uint32_t(_mm256_movemask_epi8(v)); };
     auto bytesOf = [](int byte) { return _mm256_set1_epi8(char(byte)); };
     __m256i previous = _mm256_setzero_si256();
     uint32_t previousLeads = 0;
-    uint32_t at = pos, written = out;
+    uint32_t at = 0, written = 0;
     while (srcLen - at >= 96 && room - written >= 96) {
         const __m256i bytes = simd::Load32(src + at);
         // Signed compares: 80..BF < C0..E0 < E1..EF < F0..FF < 00..7F.
@@ -291,8 +291,7 @@ inline void ConvertAsciiAndThreeByteBlocks(const uint8_t* src, uint32_t srcLen, 
     }
     // A lead in the last byte leaves one byte pending, a lead in the one
     // before it two.
-    pos = at - (previousLeads >> 31) - 2 * ((previousLeads >> 30) & 1);
-    out = written;
+    return {at - (previousLeads >> 31) - 2 * ((previousLeads >> 30) & 1), written};
 }
 
 // Converts the one character at src[pos], malformed or not, and advances
@@ -352,7 +351,10 @@ TranscodeCounts Utf8ToUtf16(const uint8_t* src, uint32_t srcLen, uint16_t* dst, 
                     out += characters;
                     // Text with such runs is likely to go on in them, with
                     // ASCII between; other text does not pay for the test.
-                    ConvertAsciiAndThreeByteBlocks(src, srcLen, pos, dst, room, out, bigEndian);
+                    BlockCounts blocks =
+                        ConvertAsciiAndThreeByteBlocks(src + pos, srcLen - pos, dst + out, room - out, bigEndian);
+                    pos += blocks.consumed;
+                    out += blocks.written;
                     continue;
                 }
                 BlockCounts block = ConvertBlock32(src + pos, dst + out, bigEndian);
