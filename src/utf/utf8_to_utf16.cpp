@@ -240,7 +240,8 @@ inline uint32_t ConvertThreeByteRun(const uint8_t* src, uint16_t* dst, bool bigE
 // The packing stores whole groups of eight units, so up to eight units past
 // the ones written are scribbled on. Every block starts with 96 source bytes
 // and 96 units of room left, so the 64 bytes after the last block are all
-// converted and write over them (n bytes yield at least n / 3 units).
+// converted (into at most 64 units) and write over them (n bytes yield at
+// least n / 3 units).
 inline BlockCounts ConvertAsciiAndThreeByteBlocks(const uint8_t* src, uint32_t srcLen, uint16_t* dst, uint32_t room,
                                                   bool bigEndian) {
     auto maskOf = [](__m256i v) { return uint32_t(_mm256_movemask_epi8(v)); };
