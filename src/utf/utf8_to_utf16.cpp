@@ -1,6 +1,7 @@
 // UTF-8 to UTF-16. The character-by-character decoder is the shared one; in
 // front of it, blocks of ASCII bytes are widened 16 or 32 at a time, runs of
 // three-byte characters (most of East Asian text) converted 48 bytes at a
+// time and the ASCII and three-byte characters after such a run 32 bytes at a
 // time, and blocks of one- to four-byte characters 32 bytes at a time, while
 // the source and the room both allow a whole block.
 #include <immintrin.h>
@@ -228,6 +229,72 @@ inline uint32_t ConvertThreeByteRun(const uint8_t* src, uint16_t* dst, bool bigE
     return characters;
 }
 
+// Converts 32-byte blocks of ASCII and three-byte characters (leads E1 to
+// EF, as in the run above) while they come and the source and the room
+// allow; nothing when the first block holds anything else. The blocks go at
+// a fixed stride, so that a block's loads need not wait for the last block's
+// counts: a character may straddle two blocks, and its unit comes with the
+// block of its last byte. When the blocks stop, the bytes of a straddling
+// character are left unconsumed.
+//
+// The packing stores whole groups of eight units, so up to eight units past
+// the ones written are scribbled on. Every block starts with 96 source bytes
+// and 96 units of room left, so the 64 bytes after the last block are all
+// converted (into at most 64 units) and write over them (n bytes yield at
+// least n / 3 units).
+inline BlockCounts ConvertAsciiAndThreeByteBlocks(const uint8_t* src, uint32_t srcLen, uint16_t* dst, uint32_t room,
+                                                  bool bigEndian) {
+    auto maskOf = [](__m256i v) { return uint32_t(_mm256_movemask_epi8(v)); };
+    auto bytesOf = [](int byte) { return _mm256_set1_epi8(char(byte)); };
+    __m256i previous = _mm256_setzero_si256();
+    uint32_t previousLeads = 0;
+    uint32_t at = 0, written = 0;
+    while (srcLen - at >= 96 && room - written >= 96) {
+        const __m256i bytes = simd::Load32(src + at);
+        // Signed compares: 80..BF < C0..E0 < E1..EF < F0..FF < 00..7F.
+        const __m256i asciiBytes = _mm256_cmpgt_epi8(bytes, bytesOf(-1));
+        const uint32_t ascii = maskOf(asciiBytes);
+        const uint32_t cont = maskOf(_mm256_cmpgt_epi8(bytesOf(0xC0), bytes));
+        const uint32_t leads = maskOf(
+            _mm256_and_si256(_mm256_cmpgt_epi8(bytes, bytesOf(0xE0)), _mm256_cmpgt_epi8(bytesOf(0xF0), bytes)));
+        // The leads of the last block and of this one side by side: the
+        // continuations and the ends of characters that fall into this one.
+        const uint64_t span = uint64_t(leads) << 32 | previousLeads;
+        if ((ascii | cont | leads) != 0xFFFFFFFF || uint32_t((span << 1 | span << 2) >> 32) != cont) break;
+        const uint32_t ends = ascii | uint32_t(span << 2 >> 32);
+
+        // At the last byte b0 of a three-byte character, with b1 and b2 the
+        // two before it, the unit's low byte is b1 << 6 | b0 & 0x3F and its
+        // high byte b2 << 4 | (b1 & 0x3F) >> 2. The 16-bit shifts are masked
+        // back to the bits of each byte.
+        const __m256i straddle = _mm256_permute2x128_si256(previous, bytes, 0x21);
+        const __m256i b1 = _mm256_alignr_epi8(bytes, straddle, 15);
+        const __m256i b2 = _mm256_alignr_epi8(bytes, straddle, 14);
+        const __m256i lowOfThree = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(b1, 6), bytesOf(0xC0)),
+                                                   _mm256_and_si256(bytes, bytesOf(0x3F)));
+        const __m256i highOfThree = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(b2, 4), bytesOf(0xF0)),
+                                                    _mm256_and_si256(_mm256_srli_epi16(b1, 2), bytesOf(0x0F)));
+        const __m256i lowBytes = _mm256_blendv_epi8(lowOfThree, bytes, asciiBytes);
+        const __m256i highBytes = _mm256_andnot_si256(asciiBytes, highOfThree);
+        // The units of bytes 0-7 | 16-23 and of bytes 8-15 | 24-31, in the
+        // byte order asked for.
+        const __m256i first = bigEndian ? _mm256_unpacklo_epi8(highBytes, lowBytes)
+                                        : _mm256_unpacklo_epi8(lowBytes, highBytes);
+        const __m256i second = bigEndian ? _mm256_unpackhi_epi8(highBytes, lowBytes)
+                                         : _mm256_unpackhi_epi8(lowBytes, highBytes);
+        written += PackUnits(_mm256_castsi256_si128(first), ends & 0xFF, dst + written);
+        written += PackUnits(_mm256_castsi256_si128(second), (ends >> 8) & 0xFF, dst + written);
+        written += PackUnits(_mm256_extracti128_si256(first, 1), (ends >> 16) & 0xFF, dst + written);
+        written += PackUnits(_mm256_extracti128_si256(second, 1), ends >> 24, dst + written);
+        previous = bytes;
+        previousLeads = leads;
+        at += 32;
+    }
+    // A lead in the last byte leaves one byte pending, a lead in the one
+    // before it two.
+    return {at - (previousLeads >> 31) - 2 * ((previousLeads >> 30) & 1), written};
+}
+
 // Converts the one character at src[pos], malformed or not, and advances
 // both positions; false when its units do not fit into the room left.
 inline bool ConvertCharacter(const uint8_t* src, uint32_t srcLen, uint32_t& pos, uint16_t* dst, uint32_t room,
@@ -283,6 +350,12 @@ TranscodeCounts Utf8ToUtf16(const uint8_t* src, uint32_t srcLen, uint16_t* dst, 
                 if (const uint32_t characters = ConvertThreeByteRun(src + pos, dst + out, bigEndian)) {
                     pos += 3 * characters;
                     out += characters;
+                    // Text with such runs is likely to go on in them, with
+                    // ASCII between; other text does not pay for the test.
+                    BlockCounts blocks =
+                        ConvertAsciiAndThreeByteBlocks(src + pos, srcLen - pos, dst + out, room - out, bigEndian);
+                    pos += blocks.consumed;
+                    out += blocks.written;
                     continue;
                 }
                 BlockCounts block = ConvertBlock32(src + pos, dst + out, bigEndian);

@@ -120,6 +120,47 @@ TEST(ConvertRandom, PureScriptsMatchTheModel) {
     }
 }
 
+// East Asian text with ASCII between the characters goes block by block once
+// a run of three-byte characters has begun; a piece that such a block must
+// not take (an over-long E0 form, a two- or four-byte character, a cut or
+// stray sequence), or one it must take (E0 in its shortest form, surrogate
+// codes, the first and last three-byte codes), at every offset of the first
+// blocks, with rooms that end near the piece.
+TEST(ConvertRandom, PiecesAmongAsciiAndThreeByteText) {
+    const Bytes pieces[] = {
+        {0xE0, 0x80, 0x80}, {0xE0, 0x9F, 0xBF}, {0xE0, 0xA0, 0x80}, {0xED, 0xA0, 0x80}, {0xED, 0xBF, 0xBF},
+        {0xE1, 0x80, 0x80}, {0xEF, 0xBF, 0xBF}, {0xE2, 0x82, 0x41}, {0xE2, 0x41},       {0x80, 0x41},
+        {0xC3, 0xA9},       {0xF0, 0x9F, 0x98, 0x80}, {0xF8, 0x88, 0x80, 0x80, 0x80},
+    };
+    // Three-byte characters with ". " now and then, `length` bytes of them.
+    auto eastAsian = [](size_t length) {
+        Bytes text;
+        for (size_t k = 0; text.size() + 3 <= length; ++k) {
+            AppendUtf8(text, uint32_t(0x4E2D + k));
+            if (k % 5 == 4 && text.size() + 2 <= length) text.insert(text.end(), {0x2E, 0x20});
+        }
+        text.resize(length, 0x2E);
+        return text;
+    };
+    for (const Bytes& piece : pieces) {
+        for (size_t offset = 48; offset < 48 + 70; ++offset) {
+            Bytes text = eastAsian(offset);
+            text.insert(text.end(), piece.begin(), piece.end());
+            Bytes rest = eastAsian(140);
+            text.insert(text.end(), rest.begin(), rest.end());
+            for (bool bigEndian : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "piece " << int(piece[0]) << " offset " << offset);
+                Units full(text.size());
+                uint32_t pieceStart =
+                    ScalarUtf8ToUtf16(text.data(), uint32_t(offset), full.data(), uint32_t(full.size()), bigEndian)
+                        .written;
+                for (uint32_t room = pieceStart; room <= pieceStart + 3; ++room) CheckToUtf16(text, room, bigEndian);
+                CheckToUtf16(text, uint32_t(text.size()), bigEndian);
+            }
+        }
+    }
+}
+
 // Surrogate pieces at every offset of the first blocks: pairs straddling a
 // block edge, runs of pairs, a lone high surrogate in a block's last unit, a
 // lone low one at a block's start; after filler of each width, with rooms that
