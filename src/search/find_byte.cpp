@@ -58,18 +58,21 @@ struct Block128 {
 // the end of the text; up to 256 bytes the first and the last block cover all.
 [[gnu::always_inline]] inline int32_t ForwardScan(const uint8_t* src, int32_t len, uint8_t ch) {
     const size_t n = size_t(len);
+    if (n < 16) {
+        const uint32_t mask = ShortMask(src, n, Splat16(ch));
+        return mask != 0 ? LowestBit(mask) : -1;
+    }
     if (n <= 32) {
         const __m128i splat = Splat16(ch);
-        const uint32_t mask = n < 16 ? ShortMask(src, n, splat)
-                                     : EqualMask16(src, splat) | EqualMask16(src + n - 16, splat) << (n - 16);
+        const uint32_t mask = EqualMask16(src, splat) | EqualMask16(src + n - 16, splat) << (n - 16);
         return mask != 0 ? LowestBit(mask) : -1;
     }
     const __m256i splat = Splat32(ch);
+    if (n <= 64) {
+        const uint64_t mask = EqualMask32(src, splat) | uint64_t(EqualMask32(src + n - 32, splat)) << (n - 32);
+        return mask != 0 ? LowestBit64(mask) : -1;
+    }
     if (n <= 128) {
-        if (n <= 64) {
-            const uint64_t mask = EqualMask32(src, splat) | uint64_t(EqualMask32(src + n - 32, splat)) << (n - 32);
-            return mask != 0 ? LowestBit64(mask) : -1;
-        }
         const uint64_t low = EqualMask32(src, splat) | uint64_t(EqualMask32(src + 32, splat)) << 32;
         if (low != 0) return LowestBit64(low);
         const uint64_t high = EqualMask32(src + n - 64, splat) | uint64_t(EqualMask32(src + n - 32, splat)) << 32;
@@ -96,18 +99,21 @@ struct Block128 {
 // down, and one unaligned block at the start of the text.
 [[gnu::always_inline]] inline int32_t BackwardScan(const uint8_t* src, int32_t len, uint8_t ch) {
     const size_t n = size_t(len);
+    if (n < 16) {
+        const uint32_t mask = ShortMask(src, n, Splat16(ch));
+        return mask != 0 ? HighestBit(mask) : -1;
+    }
     if (n <= 32) {
         const __m128i splat = Splat16(ch);
-        const uint32_t mask = n < 16 ? ShortMask(src, n, splat)
-                                     : EqualMask16(src, splat) | EqualMask16(src + n - 16, splat) << (n - 16);
+        const uint32_t mask = EqualMask16(src, splat) | EqualMask16(src + n - 16, splat) << (n - 16);
         return mask != 0 ? HighestBit(mask) : -1;
     }
     const __m256i splat = Splat32(ch);
+    if (n <= 64) {
+        const uint64_t mask = EqualMask32(src, splat) | uint64_t(EqualMask32(src + n - 32, splat)) << (n - 32);
+        return mask != 0 ? HighestBit64(mask) : -1;
+    }
     if (n <= 128) {
-        if (n <= 64) {
-            const uint64_t mask = EqualMask32(src, splat) | uint64_t(EqualMask32(src + n - 32, splat)) << (n - 32);
-            return mask != 0 ? HighestBit64(mask) : -1;
-        }
         const uint64_t high = EqualMask32(src + n - 64, splat) | uint64_t(EqualMask32(src + n - 32, splat)) << 32;
         if (high != 0) return int32_t(n - 64) + HighestBit64(high);
         const uint64_t low = EqualMask32(src, splat) | uint64_t(EqualMask32(src + 32, splat)) << 32;
