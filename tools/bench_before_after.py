@@ -21,7 +21,7 @@ import sys
 import tempfile
 from collections import OrderedDict
 
-from bench_ratios import throughput
+from bench_ratios import add_cases, ratio
 
 
 def run(program, regex, libdir, cpu, out):
@@ -39,19 +39,12 @@ def run(program, regex, libdir, cpu, out):
 
 
 def ratios(entries):
-    cases = OrderedDict()
-    for entry in entries:
-        if entry.get("run_type") == "aggregate" and entry.get("aggregate_name") != "median":
-            continue
-        group, rest = entry.get("run_name", entry["name"]).split(":", 1)
-        impl, _, case = rest.partition("/")
-        cases.setdefault((group, case), OrderedDict())[impl] = throughput(entry)
     result = OrderedDict()
-    for (group, case), impls in cases.items():
+    for (group, case), impls in add_cases(OrderedDict(), entries).items():
         ours = impls.get("zorch")
-        for impl, value in impls.items():
+        for impl, entry in impls.items():
             if impl != "zorch" and ours is not None:
-                result[(group, case, impl)] = ours / value
+                result[(group, case, impl)] = ratio(ours, entry)
     return result
 
 

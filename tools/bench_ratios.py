@@ -28,6 +28,27 @@ def human_rate(bytes_per_second):
     return f"{bytes_per_second:.0f} B/s"
 
 
+def add_cases(cases, entries):
+    """Files each median (or single-run) entry of a report under (group, case) and impl."""
+    for entry in entries:
+        if entry.get("run_type") == "aggregate" and entry.get("aggregate_name") != "median":
+            continue
+        name = entry.get("run_name", entry["name"])
+        if ":" not in name or "/" not in name:
+            continue
+        group, rest = name.split(":", 1)
+        impl, _, case = rest.partition("/")
+        cases.setdefault((group, case), OrderedDict())[impl] = entry
+    return cases
+
+
+def ratio(ours, peer):
+    """zorch / peer: by bytes per second when both report it, else by time."""
+    if "bytes_per_second" in ours and "bytes_per_second" in peer:
+        return throughput(ours) / throughput(peer)
+    return float(peer["real_time"]) / float(ours["real_time"])
+
+
 def main(paths):
     cases = OrderedDict()  # (group, case) -> {impl: entry}
     context = None
@@ -35,15 +56,7 @@ def main(paths):
         with open(path) as f:
             report = json.load(f)
         context = context or report.get("context", {})
-        for entry in report["benchmarks"]:
-            if entry.get("run_type") == "aggregate" and entry.get("aggregate_name") != "median":
-                continue
-            name = entry.get("run_name", entry["name"])
-            if ":" not in name or "/" not in name:
-                continue
-            group, rest = name.split(":", 1)
-            impl, _, case = rest.partition("/")
-            cases.setdefault((group, case), OrderedDict())[impl] = entry
+        add_cases(cases, report["benchmarks"])
     if context:
         print(f"Machine: {context.get('host_name', '?')}, {context.get('num_cpus', '?')} CPUs at "
               f"{context.get('mhz_per_cpu', '?')} MHz; caches "
@@ -61,9 +74,7 @@ def main(paths):
             both_bytes = "bytes_per_second" in ours and "bytes_per_second" in entry
             ours_rate = human_rate(ours["bytes_per_second"]) if both_bytes else f"{ours['real_time']:.1f} {ours['time_unit']}"
             peer_rate = human_rate(entry["bytes_per_second"]) if both_bytes else f"{entry['real_time']:.1f} {entry['time_unit']}"
-            ratio = (throughput(ours) / throughput(entry)) if both_bytes else (
-                float(entry["real_time"]) / float(ours["real_time"]))
-            print(f"| {group} | {case} | {ours_rate} | {impl} | {peer_rate} | {ratio:.2f} |")
+            print(f"| {group} | {case} | {ours_rate} | {impl} | {peer_rate} | {ratio(ours, entry):.2f} |")
 
 
 if __name__ == "__main__":
