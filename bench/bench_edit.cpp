@@ -134,33 +134,13 @@ struct PlacedPair {
 };
 
 // The mappings against their peer loop and against a plain copy of the same
-// bytes, which no mapping can beat: it reads and writes as much.
-enum class Mapper { Zorch, Peer, Copy };
-
-void Uppercase(benchmark::State& state, Mapper mapper, int64_t n, size_t offset) {
+// bytes, which no mapping can beat: it reads and writes as much. `map` runs
+// one way of mapping n bytes from src to dst.
+template <class Map>
+void Mapping(benchmark::State& state, Map map, int64_t n, size_t offset) {
     PlacedPair buffers(size_t(n), offset);
     for (auto _ : state) {
-        if (mapper == Mapper::Zorch)
-            zorsUppercaseLatin_8u(buffers.src, buffers.dst, int32_t(n));
-        else if (mapper == Mapper::Peer)
-            UppercaseLoop(buffers.src, buffers.dst, size_t(n));
-        else
-            std::memcpy(buffers.dst, buffers.src, size_t(n));
-        benchmark::DoNotOptimize(buffers.dst);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * n);
-}
-
-void ReplaceC(benchmark::State& state, Mapper mapper, int64_t n, size_t offset) {
-    PlacedPair buffers(size_t(n), offset);
-    for (auto _ : state) {
-        if (mapper == Mapper::Zorch)
-            zorsReplaceC_8u(buffers.src, buffers.dst, int32_t(n), ' ', '_');
-        else if (mapper == Mapper::Peer)
-            std::replace_copy(buffers.src, buffers.src + n, buffers.dst, uint8_t(' '), uint8_t('_'));
-        else
-            std::memcpy(buffers.dst, buffers.src, size_t(n));
+        map(buffers.src, buffers.dst, size_t(n));
         benchmark::DoNotOptimize(buffers.dst);
         benchmark::ClobberMemory();
     }
@@ -168,14 +148,16 @@ void ReplaceC(benchmark::State& state, Mapper mapper, int64_t n, size_t offset) 
 }
 
 // Each mapping in the three ways, aligned ("a") and one byte off ("u").
-template <class Fn>
-void RegisterMapping(const std::string& group, const char* peer, Fn fn) {
+template <class Zorch, class Peer>
+void RegisterMapping(const std::string& group, const char* peer, Zorch zorch, Peer peerMap) {
+    auto copy = [](const uint8_t* src, uint8_t* dst, size_t n) { std::memcpy(dst, src, n); };
     for (int64_t n : kCopySizes)
         for (size_t offset : {0, 1}) {
             const std::string label = std::to_string(n) + (offset == 0 ? "-a" : "-u");
-            benchmark::RegisterBenchmark((group + ":zorch/" + label).c_str(), fn, Mapper::Zorch, n, offset);
-            benchmark::RegisterBenchmark((group + ":" + peer + "/" + label).c_str(), fn, Mapper::Peer, n, offset);
-            benchmark::RegisterBenchmark((group + ":memcpy/" + label).c_str(), fn, Mapper::Copy, n, offset);
+            benchmark::RegisterBenchmark((group + ":zorch/" + label).c_str(), Mapping<Zorch>, zorch, n, offset);
+            benchmark::RegisterBenchmark((group + ":" + peer + "/" + label).c_str(), Mapping<Peer>, peerMap, n, offset);
+            benchmark::RegisterBenchmark((group + ":memcpy/" + label).c_str(), Mapping<decltype(copy)>, copy, n,
+                                         offset);
         }
 }
 
@@ -193,8 +175,16 @@ const bool kRegistered = [] {
         Pair("TrimCAny", "string_view", "edges" + std::to_string(n), TrimCAny, n, false);
         Pair("TrimCAny", "string_view", "blank" + std::to_string(n), TrimCAny, n, true);
     }
-    RegisterMapping("UppercaseLatin", "loop", Uppercase);
-    RegisterMapping("ReplaceC", "replace_copy", ReplaceC);
+    RegisterMapping(
+        "UppercaseLatin", "loop",
+        [](const uint8_t* src, uint8_t* dst, size_t n) { zorsUppercaseLatin_8u(src, dst, int32_t(n)); },
+        UppercaseLoop);
+    RegisterMapping(
+        "ReplaceC", "replace_copy",
+        [](const uint8_t* src, uint8_t* dst, size_t n) { zorsReplaceC_8u(src, dst, int32_t(n), ' ', '_'); },
+        [](const uint8_t* src, uint8_t* dst, size_t n) {
+            std::replace_copy(src, src + n, dst, uint8_t(' '), uint8_t('_'));
+        });
     return true;
 }();
 
