@@ -48,7 +48,7 @@ std::unique_ptr<Pattern> Pattern::Compile(const std::string& pattern, const Patt
         PrintPatternError(pattern, status, errOffset);
         return nullptr;
     }
-    zorsRegExpSetMatchLimit(options.matchLimit, compiled->state());
+    zorsRegExpSetMatchLimit(options.matchLimit >= 0 ? options.matchLimit : MatchLimitFor(0), compiled->state());
     zorsRegExpSetFormat(options.utf8 ? RegExpFormatUtf8 : RegExpFormatBytes, compiled->state());
     return compiled;
 }
