@@ -145,6 +145,7 @@ AsciiMask ClassMask(const MatchContext& ctx, int32_t set) {
 // been asked often enough in this search to be worth them.
 const uint64_t* AsciiVerdicts(MatchContext& ctx, int32_t set) {
     constexpr int32_t kUsesBeforeMask = 4;
+    if (!ctx.fastPaths) return nullptr;
     const uint32_t key = ctx.flags & (OptionIgnoreCase | OptionDotAll);
     MatchContext::ClassBits* entry = nullptr;
     for (MatchContext::ClassBits& candidate : ctx.classBits) {

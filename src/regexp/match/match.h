@@ -38,6 +38,10 @@ struct MatchContext {
     // the match limit reported as exceeded): the machine stack coming close to
     // its end, and a budget of interpreter steps that grows with the subject.
     int32_t programEnd;         // instructionCount: where nonEmpty applies
+    // The shortcuts that leave out tries which could not change a result
+    // (skipped starts, continuations that cannot begin, the stop of giving
+    // back, the ASCII verdicts of classes). Tests turn them off to compare.
+    bool fastPaths;
     const uint8_t* searchStart; // where the current search began (a global search starts many)
     bool aborted;
     int64_t stepBudget;

@@ -184,7 +184,7 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const
     return result;
 }
 
-void InitContext(MatchContext& ctx, RegExpState* state, const uint8_t* src, int32_t len) {
+void InitContext(MatchContext& ctx, RegExpState* state, const uint8_t* src, int32_t len, bool fastPaths) {
     ctx.pc = 0;
     ctx.end = state->instructionCount;
     ctx.loopReentry = 0;
@@ -199,6 +199,7 @@ void InitContext(MatchContext& ctx, RegExpState* state, const uint8_t* src, int3
     ctx.groupStates = state->groupStates;
     ctx.depthBudget = state->matchLimit / 4;
     ctx.programEnd = state->instructionCount;
+    ctx.fastPaths = fastPaths;
     ctx.aborted = false;
     ctx.overflows = 0;
     ctx.leadingRepeat = -1;
@@ -232,10 +233,8 @@ void CopyRecords(const MatchContext& ctx, int32_t firstSlot, int32_t count, RegE
     }
 }
 
-}  // namespace
-
-StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExpMatch* matches, int32_t* numMatches,
-                     GlobalRecords records) {
+StatusCode SearchWith(const uint8_t* src, int32_t len, RegExpState* state, RegExpMatch* matches, int32_t* numMatches,
+                      GlobalRecords records, const SearchControls& controls, MatchContext& ctx) {
     const int32_t slots = state->captureSlotCount;
     const uint32_t options = uint32_t(state->options);
     const bool ignoreCase = (options & OptionIgnoreCase) != 0;
@@ -243,7 +242,8 @@ StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExp
     const uint8_t* text = src;
     // A pattern that is one literal is found by the forward search alone; the
     // cut would only read the subject once more.
-    const bool lone = state->instructionCount == 1 && state->literalPrefixKind == LiteralPrefixMandatory;
+    const bool lone =
+        controls.fastPaths && state->instructionCount == 1 && state->literalPrefixKind == LiteralPrefixMandatory;
     int32_t length = lone ? len : RequiredLiteralCut(state, src, len);
 
     if (state->literalPrefixKind == LiteralPrefixAlternation && !global) {
@@ -281,9 +281,8 @@ StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExp
             length -= at;
         }
     }
-    const SearchPlan plan = MakeSearchPlan(state);
-    MatchContext ctx;
-    InitContext(ctx, state, src, len);
+    const SearchPlan plan = MakeSearchPlan(state, controls.fastPaths);
+    InitContext(ctx, state, src, len, controls.fastPaths);
     ctx.leadingRepeat = plan.leadingRepeat;
 
     if (!global) {
@@ -356,6 +355,21 @@ StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExp
     }
     *numMatches = filled;
     return filled > 0 && filled < perMatch ? StatusGroupsTruncated : StatusOk;
+}
+
+}  // namespace
+
+StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExpMatch* matches, int32_t* numMatches,
+                     GlobalRecords records, const SearchControls& controls, SearchReport* report) {
+    MatchContext ctx;
+    ctx.aborted = false;  // an alternation of literals ends before the context is set up
+    ctx.stepBudget = 0;
+    const StatusCode status = SearchWith(src, len, state, matches, numMatches, records, controls, ctx);
+    if (report != nullptr) {
+        report->stepBudgetSpent = ctx.aborted && ctx.stepBudget < 0;
+        report->stackSpent = ctx.aborted && ctx.stepBudget >= 0;
+    }
+    return status;
 }
 
 }  // namespace zorch::regexp

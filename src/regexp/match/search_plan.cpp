@@ -249,7 +249,7 @@ bool NestsPerIteration(const RegExpState* state) {
 
 }  // namespace
 
-SearchPlan MakeSearchPlan(const RegExpState* state) {
+SearchPlan MakeSearchPlan(const RegExpState* state, bool fastPaths) {
     const uint32_t options = uint32_t(state->options);
     const Anchoring anchoring = AnchoringOf(state);
     ByteSet firstBytes;
@@ -262,6 +262,13 @@ SearchPlan MakeSearchPlan(const RegExpState* state) {
     plan.firstBytesAligned = (plan.firstBytes.bits[2] & 0xFFFFFFFFFFFFFFFFull) == 0;  // none of 0x80-0xBF
     plan.leadingRepeat = plan.alternatives ? -1 : LeadingRepeatOf(state);
     plan.nestsPerIteration = NestsPerIteration(state);
+    if (!fastPaths) {
+        plan.skipByFirstByte = false;
+        plan.requiredByte = -1;
+        plan.leadingRepeat = -1;
+        if (plan.lineStartByLeadingAny) plan.anchorMode = AnchorNone;
+        plan.lineStartByLeadingAny = false;
+    }
     return plan;
 }
 
