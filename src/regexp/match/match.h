@@ -82,6 +82,26 @@ inline int32_t Overflow(MatchContext& ctx) {
 // Ends the whole search: every later frame fails at once, and the driver
 // reports the match limit as exceeded.
 void AbortSearch(MatchContext& ctx);
+
+// Work done without entering MatchHere (the characters a repeat tests, the
+// tries it leaves out, the starts the driver passes over) counts toward the
+// step budget like the frames it stands for, so that the budget bounds the
+// time of every search. False, with the search ended, when it is spent.
+inline bool SpendSteps(MatchContext& ctx, int64_t steps) {
+    ctx.stepBudget -= steps;
+    if (ctx.stepBudget >= 0) return true;
+    AbortSearch(ctx);
+    return false;
+}
+
+// The run the pattern's leading repeat took in this attempt, from `from` to
+// `to`; `ascii` when it and the byte after it are all ASCII. When the attempt
+// fails without meeting a budget, the driver may go on from `to`.
+inline void RecordLeadingRun(MatchContext& ctx, const uint8_t* from, const uint8_t* to, bool ascii) {
+    ctx.runFrom = from;
+    ctx.runTo = to;
+    ctx.runAscii = ascii;
+}
 // Sets up the stack guard for a search that starts from the calling frame.
 void StartStackGuard(MatchContext& ctx);
 
