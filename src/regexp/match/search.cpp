@@ -106,7 +106,10 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const
         if (plan.requiredByte >= 0 && anchorMode == AnchorNone && !plan.nestsPerIteration && requiredAt < p &&
             int64_t(ctx.depthBudget) > skipBudget + int64_t(left) && int64_t(ctx.limitBudget) > skipBudget + int64_t(left)) {
             const int32_t at = search::FindByteForward(p, left, uint8_t(plan.requiredByte));
-            if (at < 0) break;
+            if (at < 0) {
+                SpendSteps(ctx, left);  // the starts left out
+                break;
+            }
             requiredAt = p + at;
         }
         if (skip && (left == 0 || !plan.firstBytes.Has(p[0])) && ctx.depthBudget > skipBudget &&
@@ -124,10 +127,12 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const
                 }
                 p += next;
                 left -= next;
+                if (!SpendSteps(ctx, next)) break;
             } else {
                 const int32_t step = Utf8Length(p, left);
                 p += step;
                 left -= step;
+                if (!SpendSteps(ctx, 1)) break;
             }
             continue;
         }
@@ -174,6 +179,7 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const
             if (lineFeed < 0) break;
             p += lineFeed + 1;
             left -= lineFeed + 1;
+            if (!SpendSteps(ctx, lineFeed)) break;
         } else {
             const int32_t step = ctx.format == RegExpFormatUtf8 ? Utf8Length(p, left) : 1;
             p += step;
