@@ -28,7 +28,7 @@
 // Groups: the opening instruction (a = group number g, b = body length n), the
 // n body instructions, the OpGroupEnd at opening + n + 1 (a = g), and
 // optionally one quantifier record after it. Group numbers are negative for
-// lookaround and once-groups (the sub-programs) and positive for the others;
+// the groups with the OpTraitSubprogram trait and positive for the others;
 // |g| is the group's sequence number, below 1000. The alternatives of a group are separated by
 // OpAltEnd instructions whose a is that group's number.
 //
@@ -95,14 +95,14 @@ enum RepeatMark : int32_t {
 };
 
 // requiredLiteral values other than an instruction index.
-inline constexpr int32_t kNoRequiredLiteral = -1;
-inline constexpr int32_t kRequiredLiteralDisabled = -2;  // a top-level | was seen
+inline constexpr int32_t kNoRequiredLiteral = ZORCH_REGEXP_NO_REQUIRED_LITERAL;
+inline constexpr int32_t kRequiredLiteralDisabled = ZORCH_REGEXP_REQUIRED_LITERAL_DISABLED;  // a top-level | was seen
 
 // literalPrefixKind values.
 enum LiteralPrefixKind : int32_t {
-    LiteralPrefixNone = 0,
-    LiteralPrefixMandatory = 1,    // the pattern begins with a mandatory literal
-    LiteralPrefixAlternation = 2,  // the pattern is literal | literal | ... | literal
+    LiteralPrefixNone = RegExpPrefixNone,
+    LiteralPrefixMandatory = RegExpPrefixLiteral,        // the pattern begins with a mandatory literal
+    LiteralPrefixAlternation = RegExpPrefixAlternation,  // the pattern is literal | literal | ... | literal
 };
 
 // Fixed part of the object: header and the two work areas; the program follows.
@@ -141,7 +141,7 @@ inline int32_t NegatedPosixPlace(const RegExpInstruction& item) {
 // Walking a program.
 // The index after the instruction at i: an OpCharSet is passed over with its items.
 inline int32_t NextInstruction(const RegExpInstruction* program, int32_t i) {
-    return program[i].opcode == OpCharSet ? i + 1 + program[i].b : i + 1;
+    return i + instruction_records(program[i].opcode, program[i].b);
 }
 // The index of the OpGroupEnd of the group opened at `opening`.
 inline int32_t GroupEndIndex(const RegExpInstruction* program, int32_t opening) {
