@@ -459,11 +459,12 @@ inline std::string operand_text(RegExpOperand role, const RegExpInstruction& ins
         // Shown only when they are not the constant: the caller puts the operand's letter first.
         case OperandZero: return value == 0 ? std::string() : "=" + std::to_string(value);
         case OperandOne: return value == 1 ? std::string() : "=" + std::to_string(value);
-        case OperandNegated: return value == 0 ? std::string() : value == -1 ? "negated" : "negated=" + std::to_string(value);
+        case OperandNegated:
+            return value == 0 ? std::string() : value == -1 ? std::string("negated") : "negated=" + std::to_string(value);
         case OperandItems: return "items=" + std::to_string(value);
-        case OperandEscape: return "\\" + std::string(1, char(value));
+        case OperandEscape: return std::string("\\").append(1, char(value));
         case OperandAssert:
-            return value == 0x80 ? std::string("line-start-anchor") : "assert=" + std::string(1, char(value));
+            return value == 0x80 ? std::string("line-start-anchor") : std::string("assert=").append(1, char(value));
         case OperandGroup: return "group=" + std::to_string(value);
         case OperandBody: return "body=" + std::to_string(value);
         case OperandOptions: return "options=" + option_letters(value);
