@@ -15,6 +15,8 @@ struct ProgramAtom {
     const RegExpInstruction& ins;
     const MatchContext& ctx;
     int32_t Length(const uint8_t* p, int32_t left) const { return AtomLength(ins, p, left, ctx); }
+    // Can an atom begin with this ASCII byte (which is a whole character).
+    bool MayBeginWith(uint8_t byte) const { return Length(&byte, 1) != kNoMatch; }
     // The last atom taken from a run that starts at `start` and ends at `end`.
     int32_t LastLength(const uint8_t* start, const uint8_t* end) const {
         switch (ins.opcode) {
@@ -47,6 +49,7 @@ struct StringTail {
         const Character ch = CharacterAt(p, left);
         return CodePointMatches(ch.value, value, ignoreCase) ? ch.length : kNoMatch;
     }
+    bool MayBeginWith(uint8_t byte) const { return Length(&byte, 1) != kNoMatch; }
     int32_t LastLength(const uint8_t* start, const uint8_t* end) const {
         return length == 1 ? 1 : CharacterLengthBefore(start, end);
     }
@@ -60,6 +63,8 @@ struct CapturedText {
     int32_t Length(const uint8_t* p, int32_t left) const {
         return left >= length && CaptureMatches(p, bytes, length, ignoreCase) ? length : kNoMatch;
     }
+    // A capture of several bytes never fits in one byte: only its first byte tells.
+    bool MayBeginWith(uint8_t byte) const { return ByteMatches(byte, bytes[0], ignoreCase); }
     int32_t LastLength(const uint8_t*, const uint8_t*) const { return length; }
 };
 
@@ -94,9 +99,9 @@ int32_t Greedy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const 
     const LeadingLiteral stop = StopLiteralForRepeat(ctx, next);
     bool stopGivingBack = false;
     if (stop.byte >= 0) {
-        const uint8_t bytes[2] = {uint8_t(stop.byte), uint8_t(stop.byte ^ 0x20)};
-        stopGivingBack = atom.Length(bytes, 1) == kNoMatch &&
-                         !(stop.ignoreCase && IsAsciiLetter(bytes[0]) && atom.Length(bytes + 1, 1) != kNoMatch);
+        const uint8_t byte = uint8_t(stop.byte);
+        stopGivingBack = !atom.MayBeginWith(byte) &&
+                         !(stop.ignoreCase && IsAsciiLetter(byte) && atom.MayBeginWith(uint8_t(byte ^ 0x20)));
     }
     const LeadingLiteral literal = LiteralAtStartOf(ctx, next);
     int32_t result = kFailed;

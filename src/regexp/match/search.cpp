@@ -166,7 +166,8 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const
             p = ctx.runTo;
             continue;
         }
-        if (anchorMode == AnchorLineStart) {
+        if (anchorMode == AnchorLineStart &&
+            (!plan.lineStartByLeadingAny || (ctx.depthBudget >= 0 && ctx.limitBudget >= 1))) {
             // A line feed is never part of a longer character: the next start
             // is right after the next one.
             const int32_t lineFeed = search::FindByteForward(p, left, '\n');

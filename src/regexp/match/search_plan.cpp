@@ -13,6 +13,7 @@ namespace {
 struct Anchoring {
     int32_t mode;
     int32_t firstSeparator;
+    bool lineStartByLeadingAny = false;
 };
 
 Anchoring AnchoringOf(const RegExpState* state) {
@@ -22,16 +23,20 @@ Anchoring AnchoringOf(const RegExpState* state) {
     for (int32_t i = 0; i < n; i = NextInstruction(program, i))
         if (program[i].opcode == OpAltEnd && program[i].a == 0) return {AnchorNone, i};
     int32_t mode = AnchorNone;
+    bool byLeadingAny = false;
     switch (program[0].a) {
         case AssertSubjectStart: case AssertSearchStart: mode = AnchorStart; break;
         case AssertLineStart: mode = (state->options & OptionMultiline) ? AnchorLineStart : AnchorStart; break;
         // Holds only at the start and after line feeds: no other position can match.
-        case AssertLineStartAnchor: mode = AnchorLineStart; break;
+        case AssertLineStartAnchor:
+            mode = AnchorLineStart;
+            byLeadingAny = true;
+            break;
         default: break;
     }
     // An optional assertion anchors nothing.
     if (n > 1 && IsQuantifierOp(program[1].opcode) && program[1].a == 0) mode = AnchorNone;
-    return {mode, n};
+    return {mode, n, byLeadingAny && mode == AnchorLineStart};
 }
 
 // The bytes that can begin a match, found by walking the start of the
@@ -249,7 +254,7 @@ SearchPlan MakeSearchPlan(const RegExpState* state) {
     const Anchoring anchoring = AnchoringOf(state);
     ByteSet firstBytes;
     const bool skipByFirstByte = FirstBytes(state).Find(&firstBytes);
-    SearchPlan plan{anchoring.mode, anchoring.firstSeparator, options, false, skipByFirstByte, firstBytes,
+    SearchPlan plan{anchoring.mode, anchoring.lineStartByLeadingAny, anchoring.firstSeparator, options, false, skipByFirstByte, firstBytes,
                     -1, false, false, -1, ByteSetScanner(firstBytes)};
     for (int32_t i = 0; i < state->instructionCount && !plan.alternatives; i = NextInstruction(state->program, i))
         plan.alternatives = state->program[i].opcode == OpAltEnd && state->program[i].a == 0;

@@ -196,6 +196,32 @@ TEST(Search, MatchLimit) {
     EXPECT_EQ(Search(refused.state(), " \nbbbxbba", 4).status, StatusMatchLimitExceeded);
     ASSERT_EQ(zorsRegExpSetMatchLimit(10000, refused.state()), StatusOk);
     EXPECT_EQ(Search(refused.state(), " \nbbbxbba", 4).records, "{9,0}{-1,-1}");
+    // Small limits where a start left out would have been refused for want of
+    // budget, and a group whose opening overflowed: it did not take part, and
+    // says so rather than keep the empty capture it began with.
+    struct LimitCase {
+        const char* pattern;
+        const char* options;
+        const char* subject;
+        int32_t limit;
+        StatusCode status;
+        const char* records;
+    };
+    const LimitCase limited[] = {
+        {".*\\d", "s", "b ab\nb a", 13, StatusMatchLimitExceeded, ""},
+        {".*\\d", "s", "b ab\nb a", 10000, StatusOk, ""},
+        {".*\\d", "s", "b ab\nb 1", 10000, StatusOk, "{0,8}"},
+        {".?(.)|c", nullptr, "c", 16, StatusOk, "{0,1}{-1,-1}"},
+    };
+    for (const LimitCase& t : limited) {
+        CompiledRegExp re(t.pattern, t.options);
+        ASSERT_EQ(zorsRegExpSetMatchLimit(t.limit, re.state()), StatusOk);
+        const SearchOutcome out = Search(re.state(), t.subject, 4);
+        EXPECT_EQ(out.status, t.status) << t.pattern << " limit " << t.limit;
+        if (out.status >= 0) {
+            EXPECT_EQ(out.records, t.records) << t.pattern << " limit " << t.limit;
+        }
+    }
     // A global search that meets the limit says so.
     CompiledRegExp global("[a-z]*x|b", "g");
     EXPECT_EQ(Search(global.state(), "b" + run, 4).status, StatusMatchLimitExceeded);
