@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "program.h"
+#include "regexp/program.h"
 #include "zorch.h"
 
 namespace zorch::regexp {

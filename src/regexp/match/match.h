@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "regexp/compile/program.h"
+#include "regexp/program.h"
 #include "zorch.h"
 
 namespace zorch::regexp {

@@ -3,7 +3,7 @@
 // positions, once per top-level alternative, passing over the starts that the
 // search plan rules out), and the single and global searches with their match
 // records.
-#include "search.h"
+#include "search_driver.h"
 
 #include "atoms.h"
 #include "match.h"
