@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "regexp/compile/program.h"
+#include "regexp/program.h"
 #include "zorch.h"
 
 namespace zorch::regexp {
@@ -22,7 +22,6 @@ enum MatchResult : int32_t {
 struct MatchContext {
     int32_t pc;           // instruction to run next
     int32_t end;          // one past the last instruction of the (sub-)program being run
-    int32_t loopReentry;  // kept for the layout of the context; this matcher never sets it
     uint32_t flags;       // the options in force (Option* bits)
     int32_t nonEmpty;     // reaching the program's end with an empty match fails
     int32_t groupCount;   // capture slots in use, slot 0 included

@@ -4,7 +4,7 @@
 #include <initializer_list>
 
 #include "atoms.h"
-#include "regexp/compile/program.h"
+#include "regexp/program.h"
 
 namespace zorch::regexp {
 

@@ -3,7 +3,7 @@
 // positions, once per top-level alternative, passing over the starts that the
 // search plan rules out), and the single and global searches with their match
 // records.
-#include "search.h"
+#include "search_driver.h"
 
 #include "atoms.h"
 #include "match.h"
@@ -136,7 +136,6 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const
             }
             continue;
         }
-        ctx.loopReentry = 0;
         ctx.flags = plan.options;
         ResetGroups(ctx);
         const int64_t overflowsBefore = ctx.overflows;
@@ -193,7 +192,6 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const
 void InitContext(MatchContext& ctx, RegExpState* state, const uint8_t* src, int32_t len, bool fastPaths) {
     ctx.pc = 0;
     ctx.end = state->instructionCount;
-    ctx.loopReentry = 0;
     ctx.flags = uint32_t(state->options);
     ctx.nonEmpty = 0;
     ctx.groupCount = state->captureSlotCount;
@@ -257,7 +255,7 @@ StatusCode SearchWith(const uint8_t* src, int32_t len, RegExpState* state, RegEx
         int32_t best = -1;
         int32_t bestLength = 0;
         const int32_t n = state->instructionCount;
-        for (int32_t i = 0; i < (n < 3 ? 1 : n); i += 2) {
+        for (int32_t i = 0; i < n; i += kAlternationStep) {
             if (!IsLiteralOp(state->program[i].opcode)) continue;
             const Literal literal = LiteralOf(state->program[i], ignoreCase);
             // Only an occurrence that starts no later than the best so far can win.
