@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "random_patterns.h"
-#include "regexp/match/search.h"
+#include "regexp/match/search_driver.h"
 #include "regexp_search.h"
 
 namespace zorch::test {
