@@ -181,13 +181,32 @@ test_errors() {
   printf 'zorstr: .: Is a directory\n' > want; same "directory message" err want
 
   "$zorstr" grep 'a**' /dev/null > got 2> err; status "bad pattern" 2 $?
-  printf 'zorstr: bad pattern: StatusBadQuantifier (-187) at offset 2\n  a**\n    ^\n' > want
+  printf 'zorstr: bad pattern: a quantifier cannot follow another: there are no possessive quantifiers (a*+); a once-only group (?>a*) does their work\n  a**\n    ^\n' > want
   same "bad pattern caret" err want
   "$zorstr" replace '(ab' x /dev/null > got 2> err; status "unclosed group" 2 $?
-  printf 'zorstr: bad pattern: StatusBadRegExpSyntax (-186) at offset 3\n  (ab\n     ^\n' > want
+  printf 'zorstr: bad pattern: missing )\n  (ab\n     ^\n' > want
   same "unclosed group caret" err want
-  "$zorstr" grep 'x{3,2}' > got 2> err < /dev/null; status "bad bounds" 2 $?
-  grep -q '^  x{3,2}$' err && grep -q '^    ^$' err && grep -q StatusBadQuantifier err || fail "bad bounds caret"
+  # The message in words, with a hint for syntax the library does not have.
+  while IFS='|' read -r pattern words; do
+    "$zorstr" grep -e "$pattern" /dev/null > got 2> err; status "bad pattern '$pattern'" 2 $?
+    head -1 err | grep -qF "bad pattern: $words" || fail "bad pattern '$pattern': $(head -1 err)"
+  done <<'CASES'
+*a|nothing to repeat
+x{3,2}|repeat bounds out of range
+a++|a quantifier cannot follow another: there are no possessive quantifiers
+(*FAIL)|backtracking verbs such as (*FAIL) are not supported
+(?<year>\d+)|named groups are not supported
+(?P<n>a)|named groups are not supported
+(?R)|recursion and subroutine calls are not supported
+a(?1)|recursion and subroutine calls are not supported
+ab\Kc|\K (keep out) is not supported
+a)|unmatched )
+[ab|missing ] of a bracket class
+(?<=a+)b|a lookbehind must have a fixed length
+(a)\2|a back-reference to a group that the pattern does not have
+CASES
+  printf 'K\\K\n' > k
+  "$zorstr" grep -c '\Q\K\E|\\K' k > got; printf '1\n' > want; same "a quoted or escaped \\K is no keep-out" got want
 
   # Bad command lines: one line on standard error, status 2, nothing on standard output.
   for args in "grep --frobnicate x" "grep -Z x" "grep -m" "grep -m x y" "grep --color=sometimes x" \
