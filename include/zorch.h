@@ -198,6 +198,17 @@ typedef struct RegExpState {
     ZORCH_FLEXIBLE_ARRAY RegExpInstruction program[];                         /* at 48032, then the literal pool */
 } RegExpState;
 
+/* requiredLiteral values other than an instruction index. */
+#define ZORCH_REGEXP_NO_REQUIRED_LITERAL (-1)
+#define ZORCH_REGEXP_REQUIRED_LITERAL_DISABLED (-2) /* a top-level | was seen */
+
+/* literalPrefixKind values. */
+enum {
+    RegExpPrefixNone = 0,
+    RegExpPrefixLiteral = 1,    /* the pattern begins with a mandatory literal */
+    RegExpPrefixAlternation = 2 /* the pattern is literal | literal | ... | literal */
+};
+
 /* Bytes that zorsRegExpGetSize reports for a pattern of n bytes. */
 #define ZORCH_REGEXP_STATE_SIZE(n) (48056 + 24 * (n))
 

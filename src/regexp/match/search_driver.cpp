@@ -170,7 +170,10 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const
         if (plan.requiredByte >= 0 && anchorMode == AnchorNone && !plan.nestsPerIteration && requiredAt < p &&
             int64_t(ctx.depthBudget) > skipBudget + int64_t(left) && int64_t(ctx.limitBudget) > skipBudget + int64_t(left)) {
             const int32_t at = search::FindByteForward(p, left, uint8_t(plan.requiredByte));
-            if (at < 0) break;
+            if (at < 0) {
+                SpendSteps(ctx, left);  // the starts left out
+                break;
+            }
             requiredAt = p + at;
         }
         if (skip && (left == 0 || !plan.firstBytes.Has(p[0])) && ctx.depthBudget > skipBudget &&
@@ -188,14 +191,15 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const
                 }
                 p += next;
                 left -= next;
+                if (!SpendSteps(ctx, next)) break;
             } else {
                 const int32_t step = Utf8Length(p, left);
                 p += step;
                 left -= step;
+                if (!SpendSteps(ctx, 1)) break;
             }
             continue;
         }
-        ctx.loopReentry = 0;
         ctx.flags = plan.options;
         ResetGroups(ctx);
         const int64_t overflowsBefore = ctx.overflows;
@@ -238,6 +242,7 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const
             if (lineFeed < 0) break;
             p += lineFeed + 1;
             left -= lineFeed + 1;
+            if (!SpendSteps(ctx, lineFeed)) break;
         } else {
             const int32_t step = ctx.format == RegExpFormatUtf8 ? Utf8Length(p, left) : 1;
             p += step;
@@ -248,10 +253,9 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const
     return result;
 }
 
-void InitContext(MatchContext& ctx, RegExpState* state, const uint8_t* src, int32_t len) {
+void InitContext(MatchContext& ctx, RegExpState* state, const uint8_t* src, int32_t len, bool fastPaths) {
     ctx.pc = 0;
     ctx.end = state->instructionCount;
-    ctx.loopReentry = 0;
     ctx.flags = uint32_t(state->options);
     ctx.nonEmpty = 0;
     ctx.groupCount = state->captureSlotCount;
@@ -263,6 +267,7 @@ void InitContext(MatchContext& ctx, RegExpState* state, const uint8_t* src, int3
     ctx.groupStates = state->groupStates;
     ctx.depthBudget = state->matchLimit / 4;
     ctx.programEnd = state->instructionCount;
+    ctx.fastPaths = fastPaths;
     ctx.aborted = false;
     ctx.overflows = 0;
     ctx.leadingRepeat = -1;
@@ -298,10 +303,8 @@ void CopyRecords(const MatchContext& ctx, int32_t firstSlot, int32_t count, RegE
     }
 }
 
-}  // namespace
-
-StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExpMatch* matches, int32_t* numMatches,
-                     GlobalRecords records) {
+StatusCode SearchWith(const uint8_t* src, int32_t len, RegExpState* state, RegExpMatch* matches, int32_t* numMatches,
+                      GlobalRecords records, const SearchControls& controls, MatchContext& ctx) {
     const int32_t slots = state->captureSlotCount;
     const uint32_t options = uint32_t(state->options);
     const bool ignoreCase = (options & OptionIgnoreCase) != 0;
@@ -309,7 +312,8 @@ StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExp
     const uint8_t* text = src;
     // A pattern that is one literal is found by the forward search alone; the
     // cut would only read the subject once more.
-    const bool lone = state->instructionCount == 1 && state->literalPrefixKind == LiteralPrefixMandatory;
+    const bool lone =
+        controls.fastPaths && state->instructionCount == 1 && state->literalPrefixKind == LiteralPrefixMandatory;
     int32_t length = lone ? len : RequiredLiteralCut(state, src, len);
 
     if (state->literalPrefixKind == LiteralPrefixAlternation && !global) {
@@ -318,7 +322,7 @@ StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExp
         int32_t best = -1;
         int32_t bestLength = 0;
         const int32_t n = state->instructionCount;
-        for (int32_t i = 0; i < (n < 3 ? 1 : n); i += 2) {
+        for (int32_t i = 0; i < n; i += kAlternationStep) {
             if (!IsLiteralOp(state->program[i].opcode)) continue;
             const Literal literal = LiteralOf(state->program[i], ignoreCase, state->format);
             // Only an occurrence that starts no later than the best so far can win.
@@ -349,9 +353,8 @@ StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExp
             length -= at;
         }
     }
-    const SearchPlan plan = MakeSearchPlan(state);
-    MatchContext ctx;
-    InitContext(ctx, state, src, len);
+    const SearchPlan plan = MakeSearchPlan(state, controls.fastPaths);
+    InitContext(ctx, state, src, len, controls.fastPaths);
     ctx.leadingRepeat = plan.leadingRepeat;
 
     if (!global) {
@@ -424,6 +427,21 @@ StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExp
     }
     *numMatches = filled;
     return filled > 0 && filled < perMatch ? StatusGroupsTruncated : StatusOk;
+}
+
+}  // namespace
+
+StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExpMatch* matches, int32_t* numMatches,
+                     GlobalRecords records, const SearchControls& controls, SearchReport* report) {
+    MatchContext ctx;
+    ctx.aborted = false;  // an alternation of literals ends before the context is set up
+    ctx.stepBudget = 0;
+    const StatusCode status = SearchWith(src, len, state, matches, numMatches, records, controls, ctx);
+    if (report != nullptr) {
+        report->stepBudgetSpent = ctx.aborted && ctx.stepBudget < 0;
+        report->stackSpent = ctx.aborted && ctx.stepBudget >= 0;
+    }
+    return status;
 }
 
 }  // namespace zorch::regexp
