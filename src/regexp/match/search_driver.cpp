@@ -62,6 +62,15 @@ bool EqualsIgnoringCase(const uint8_t* text, const Literal& literal) {
     return true;
 }
 
+// An ASCII literal ignoring case goes to the case-folded vector search; the
+// bytes of 0x80 and more keep the byte loop, whose folding other formats may
+// widen.
+bool AsciiOnly(const Literal& literal) {
+    uint8_t any = 0;
+    for (int32_t k = 0; k < literal.length; ++k) any |= literal.bytes[k];
+    return any < 0x80;
+}
+
 // First / last start of the literal in text[0..length), or -1.
 int32_t FindFirst(const uint8_t* text, int32_t length, const Literal& literal) {
     if (literal.foldCharacters) {
@@ -70,6 +79,8 @@ int32_t FindFirst(const uint8_t* text, int32_t length, const Literal& literal) {
         return -1;
     }
     if (literal.length > length) return -1;
+    if (literal.ignoreCase && AsciiOnly(literal))
+        return search::FindSubstringForwardIgnoringCase(text, length, literal.bytes, literal.length);
     if (literal.ignoreCase) {
         for (int32_t i = 0; i + literal.length <= length; ++i)
             if (EqualsIgnoringCase(text + i, literal)) return i;
@@ -81,6 +92,8 @@ int32_t FindFirst(const uint8_t* text, int32_t length, const Literal& literal) {
 
 int32_t FindLast(const uint8_t* text, int32_t length, const Literal& literal) {
     if (literal.length > length) return -1;
+    if (literal.ignoreCase && AsciiOnly(literal))
+        return search::FindSubstringBackwardIgnoringCase(text, length, literal.bytes, literal.length);
     if (literal.ignoreCase) {
         for (int32_t i = length - literal.length; i >= 0; --i)
             if (EqualsIgnoringCase(text + i, literal)) return i;
