@@ -591,7 +591,7 @@ END
   # A pattern error is shown as by grep, with nothing on standard output.
   "$zorstr" debug-pattern '(ab' > got 2> err; status "debug-pattern of a bad pattern" 2 $?
   [ -s got ] && fail "debug-pattern of a bad pattern wrote to standard output"
-  printf 'zorstr: bad pattern: StatusBadRegExpSyntax (-186) at offset 3\n  (ab\n     ^\n' > want
+  printf 'zorstr: bad pattern: missing )\n  (ab\n     ^\n' > want
   same "debug-pattern caret" err want
 }
 
