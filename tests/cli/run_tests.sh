@@ -566,6 +566,27 @@ test_longlines() {
   grep -q '^zorstr: hard:2: .*work budget' err || fail "the line beyond the budget is named: $(cat err)"
 }
 
+# Ignoring case, non-ASCII letters of UTF-8 text match either case, as in
+# grep and sed in a UTF-8 locale.
+test_ignorecase() {
+  printf 'Émile Zola\nemile\nÉMILE\nélan ÉLAN\nSTRASSE\nÀ la carte, à LA CARTE\nçà et là\n' > names
+  bash "$here/gen_text.sh" 200 31 >> names
+  for pattern in émile 'ÉLAN' 'à la' 'ÇÀ' 'Émile|élan' 'NAÏVE' 'ÉMILE Z'; do
+    for options in "-i" "-io" "-ic" "-in -v"; do
+      for cs in 3 65536; do
+        # shellcheck disable=SC2086
+        ZORSTR_CHUNK_SIZE=$cs "$zorstr" grep $options -- "$pattern" names > got
+        # shellcheck disable=SC2086
+        LC_ALL=C.UTF-8 grep -P $options -- "$pattern" names > want
+        same "grep $options '$pattern' chunk $cs" got want
+      done
+    done
+    "$zorstr" replace -g -i -- "$pattern" '<$&>' names > got
+    LC_ALL=C.UTF-8 sed -E "s/$pattern/<&>/gI" names > want
+    same "replace -g -i '$pattern'" got want
+  done
+}
+
 test_replace() {
   bash "$here/gen_text.sh" 400 17 > text
   printf 'fox at the end' >> text
