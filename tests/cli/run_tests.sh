@@ -277,6 +277,33 @@ CASES
   grep -q '^zorstr ' got && grep -q 'zorCH' got || fail "version text"
 }
 
+# The documentation keeps up with the tool: every long option of grep's help
+# is in the manual page's source and in the bash completion, which completes.
+test_docs() {
+  source_dir=$here/../..
+  "$zorstr" grep --help | grep -o -- '--[a-z][a-z0-9-]*' | sort -u > options
+  [ "$(wc -l < options)" -gt 30 ] || fail "grep --help lists $(wc -l < options) long options"
+  while read -r option; do
+    grep -qF -- "\`$option" "$source_dir/docs/zorstr.md" || fail "docs/zorstr.md lacks $option"
+    grep -qE -- "(^|[ \"])$option(=| |\"|$)" "$source_dir/cli/zorstr.bash" || fail "the completion lacks $option"
+  done < options
+  # shellcheck disable=SC1091
+  source "$source_dir/cli/zorstr.bash"
+  complete_words() { COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMPREPLY=(); _zorstr; echo "${COMPREPLY[*]}"; }
+  [ "$(complete_words zorstr gr)" = grep ] || fail "completion of a command: $(complete_words zorstr gr)"
+  [ "$(complete_words zorstr convert --from utf16)" = "utf16le utf16be" ] || fail "completion of an encoding"
+  [ "$(complete_words zorstr grep --binary-files=w)" = "--binary-files=without-match" ] ||
+    fail "completion of --binary-files: $(complete_words zorstr grep --binary-files=w)"
+  [ "$(complete_words zorstr grep --line-b)" = "--line-buffered" ] || fail "completion of a grep option"
+  bash "$source_dir/tools/md_to_man.sh" "$source_dir/docs/zorstr.md" "zorCH test" > zorstr.1
+  if command -v groff > /dev/null; then
+    groff -man -Tascii -P-cbou -ww zorstr.1 > man.txt 2> warnings
+    [ -s warnings ] && fail "man page warnings: $(head -3 warnings)"
+    grep -q -- '--exclude-dir=GLOB' man.txt || fail "the man page lacks the grep options"
+    grep -q '`' man.txt && fail "the man page shows a backtick: $(grep -m1 '`' man.txt)"
+  fi
+}
+
 test_progress() {
   # Standard error is a terminal only under script(1).
   truncate -s 65M big
