@@ -232,6 +232,10 @@ void InitContext(MatchContext& ctx, RegExpState* state, const uint8_t* src, int3
     StartStackGuard(ctx);
 }
 
+// Below this limit the driver has no depth for its first attempt, and every
+// search ends with the limit reported.
+constexpr int32_t kLeastLimitForLiteral = 4;
+
 // A pattern that begins with a literal: the search may skip ahead to the
 // literal, unless that could land where the driver never starts. In UTF-8
 // format a start lies at a character boundary, so a literal whose first byte
@@ -291,6 +295,24 @@ StatusCode SearchWith(const uint8_t* src, int32_t len, RegExpState* state, RegEx
     const Literal prefix = state->literalPrefixKind == LiteralPrefixMandatory
                                ? LiteralOf(state->program[0], ignoreCase)
                                : Literal{nullptr, 0, false};
+    if (lone && prefixSkip && state->matchLimit >= kLeastLimitForLiteral) {
+        // One literal: every attempt before its next occurrence fails at its
+        // first instruction, with the depth and limit units it needs, and
+        // the attempt there matches. The forward search is the whole search.
+        const int32_t capacity = global ? *numMatches : 1;
+        const uint8_t* at = src;
+        int32_t left = len;
+        int32_t filled = 0;
+        while (filled < capacity) {
+            const int32_t found = FindFirst(at, left, prefix);
+            if (found < 0) break;
+            matches[filled++] = {at + found, prefix.length};
+            at += found + prefix.length;
+            left -= found + prefix.length;
+        }
+        *numMatches = filled;
+        return StatusOk;
+    }
     if (prefixSkip) {
         const int32_t at = FindFirst(text, length, prefix);
         if (at >= 0) {
