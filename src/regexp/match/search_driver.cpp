@@ -99,7 +99,7 @@ void ResetGroups(MatchContext& ctx) {
     for (int32_t k = 1; k < ctx.groupCount; ++k) ctx.captures[k] = {nullptr, -1};
 }
 
-int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const SearchPlan& plan, int32_t anchorMode) {
+int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, SearchPlan& plan, int32_t anchorMode) {
     if (ctx.depthBudget < 0) return Overflow(ctx);
     --ctx.depthBudget;
     ctx.searchStart = text;
@@ -108,7 +108,7 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const
     int32_t result = kFailed;
     // Skipping a start that cannot match leaves out an attempt that fails at
     // once; that holds while the attempt has every budget it could need.
-    const bool skip = plan.skipByFirstByte && anchorMode == AnchorNone;
+    const bool skip = plan.fastPaths && anchorMode == AnchorNone;
     const int32_t skipBudget = 3 * ctx.programEnd + 16;
     // Where a match needs a byte that the rest of the text lacks, no attempt
     // from here on can match. Leaving them out is exact while no attempt could
@@ -125,8 +125,11 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const
             }
             requiredAt = p + at;
         }
-        if (skip && (left == 0 || !plan.firstBytes.Has(p[0])) && ctx.depthBudget > skipBudget &&
-            ctx.limitBudget > skipBudget) {
+        // At the end of the text the one attempt left costs less than
+        // learning whether it could match.
+        if (skip && (left > 0 || plan.firstBytesKnown) && ctx.depthBudget > skipBudget &&
+            ctx.limitBudget > skipBudget && (plan.firstBytesKnown || (plan.LearnFirstBytes(), true)) &&
+            plan.skipByFirstByte && (left == 0 || !plan.firstBytes.Has(p[0]))) {
             if (left == 0) break;
             if (ctx.format != RegExpFormatUtf8 || plan.firstBytesAligned) {
                 // Every byte found is a start the driver would reach. The scan
@@ -134,7 +137,9 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const
                 // those are passed over here.
                 int32_t next = 0;
                 for (;;) {
-                    next += plan.scanner.Next(p + next, left - next, plan.firstBytes);
+                    // The vector tables pay off from 32 bytes on.
+                    if (left - next >= 32) next += plan.Scanner().Next(p + next, left - next, plan.firstBytes);
+                    else while (next < left && !plan.firstBytes.Has(p[next])) ++next;
                     if (next >= left || plan.firstBytes.Has(p[next])) break;
                     ++next;
                 }
@@ -320,7 +325,7 @@ StatusCode SearchWith(const uint8_t* src, int32_t len, RegExpState* state, RegEx
             length -= at;
         }
     }
-    const SearchPlan plan = MakeSearchPlan(state, controls.fastPaths);
+    SearchPlan plan = MakeSearchPlan(state, controls.fastPaths);
     InitContext(ctx, state, src, len, controls.fastPaths);
     ctx.leadingRepeat = plan.leadingRepeat;
 
