@@ -248,6 +248,7 @@ int HashCommand(int argc, char** argv);
 int CaseCommand(int argc, char** argv);
 int TrimCommand(int argc, char** argv);
 int SplitCommand(int argc, char** argv);
+int DebugPatternCommand(int argc, char** argv);
 
 }  // namespace zorstr
 

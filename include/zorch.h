@@ -14,6 +14,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "zorch_opcodes.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -141,36 +143,10 @@ enum {
     RegExpFormatUtf8 = 1
 };
 
-/* Operation codes of the compiled program. */
-typedef enum RegExpOpcode {
-    OpByte = 0x10000000,
-    OpString = 0x10000001,
-    OpBackref = 0x10000002,
-    OpCharSet = 0x10000003,
-    OpClassEscape = 0x10000004,
-    OpAssert = 0x10000005,
-    OpAltEnd = 0x10000006,
-    OpByteRange = 0x10000007,
-    OpLazyQuant = 0x10000008,
-    OpGreedyQuant = 0x10000009,
-    OpLookbehind = 0x1000000A,
-    OpNegLookbehind = 0x1000000B,
-    OpLookahead = 0x1000000C,
-    OpNegLookahead = 0x1000000D,
-    OpFlagGroup = 0x1000000E,
-    OpCondGroup = 0x1000000F,
-    OpCaptureGroup = 0x10000010,
-    OpGroup = 0x10000011,
-    OpOnceGroup = 0x10000012,
-    OpGroupEnd = 0x10000013,
-    OpSetFlags = 0x10000014,
-    OpAnyByte = 0x10000015,
-    OpCodePoint = 0x10000016,
-    OpProperty = 0x10000017,
-    OpCodeRange = 0x10000018,
-    OpCodeRanges = 0x10000019,
-    OpGrapheme = 0x1000001A
-} RegExpOpcode;
+/* Operation codes of the compiled program: the table in zorch_opcodes.h. */
+#define ZORCH_OPCODE_ENUMERATOR(name, value, a, b, c, p, traits) name = value,
+typedef enum RegExpOpcode { ZORCH_REGEXP_OPCODES(ZORCH_OPCODE_ENUMERATOR) } RegExpOpcode;
+#undef ZORCH_OPCODE_ENUMERATOR
 
 #define ZORCH_REGEXP_MAGIC 0x78456772u      /* "rgEx" in memory order */
 #define ZORCH_REGEXP_MAX_GROUPS 1000
@@ -221,6 +197,17 @@ typedef struct RegExpState {
     CaptureSlot captures[ZORCH_REGEXP_MAX_GROUPS];       /* at 32032 */
     ZORCH_FLEXIBLE_ARRAY RegExpInstruction program[];                         /* at 48032, then the literal pool */
 } RegExpState;
+
+/* requiredLiteral values other than an instruction index. */
+#define ZORCH_REGEXP_NO_REQUIRED_LITERAL (-1)
+#define ZORCH_REGEXP_REQUIRED_LITERAL_DISABLED (-2) /* a top-level | was seen */
+
+/* literalPrefixKind values. */
+enum {
+    RegExpPrefixNone = 0,
+    RegExpPrefixLiteral = 1,    /* the pattern begins with a mandatory literal */
+    RegExpPrefixAlternation = 2 /* the pattern is literal | literal | ... | literal */
+};
 
 /* Bytes that zorsRegExpGetSize reports for a pattern of n bytes. */
 #define ZORCH_REGEXP_STATE_SIZE(n) (48056 + 24 * (n))

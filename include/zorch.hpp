@@ -719,6 +719,148 @@ private:
     std::vector<std::optional<std::string_view>> groups_;
 };
 
+// The program of a compiled pattern as text, one instruction a line, for
+// debugging and for test failure messages: a header line with the counts and
+// options, the required literal and the literal-prefix kind, then each
+// instruction with its index, its opcode's name and the operands the opcode
+// table gives it, indented by group nesting (class items under their class).
+namespace detail {
+
+inline std::string option_letters(std::int32_t options) {
+    std::string letters;
+    const char names[] = "smixg";  // OptionDotAll .. OptionGlobal
+    for (int bit = 0; bit < 5; ++bit)
+        if (options & (1 << bit)) letters += names[bit];
+    return letters.empty() ? "-" : letters;
+}
+
+inline std::string char_text(std::int32_t value) {
+    if (value >= 0x21 && value < 0x7F && value != '\'') return std::string("'") + char(value) + "'";
+    char text[16];
+    const char* hex = "0123456789ABCDEF";
+    std::size_t n = 0;
+    text[n++] = value > 0xFF ? 'U' : '0';
+    text[n++] = value > 0xFF ? '+' : 'x';
+    const int digits = value > 0xFFFF ? 6 : value > 0xFF ? 4 : 2;
+    for (int k = digits - 1; k >= 0; --k) text[n++] = hex[(std::uint32_t(value) >> (4 * k)) & 15];
+    return std::string(text, n);
+}
+
+inline std::string quoted(const void* bytes, std::int32_t length) {
+    std::string text = "\"";
+    for (std::int32_t k = 0; k < length; ++k) {
+        const auto byte = static_cast<const unsigned char*>(bytes)[k];
+        if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
+            text += char(byte);
+        } else {
+            const char* hex = "0123456789ABCDEF";
+            text += "\\x";
+            text += hex[byte >> 4];
+            text += hex[byte & 15];
+        }
+    }
+    return text + '"';
+}
+
+// One operand, as label=value, or nothing for a role not to be shown here.
+inline std::string operand_text(RegExpOperand role, const RegExpInstruction& ins, std::int32_t value, bool item,
+                                bool required) {
+    switch (role) {
+        case OperandNone: return {};
+        case OperandChar: return char_text(value);
+        case OperandLow: return "low=" + char_text(value);
+        case OperandHigh: return "high=" + char_text(value);
+        case OperandLength: return "length=" + std::to_string(value);
+        case OperandText: return quoted(ins.p, ins.b);
+        case OperandCapture: return "capture=" + std::to_string(value);
+        // Shown only when they are not the constant: the caller puts the operand's letter first.
+        case OperandZero: return value == 0 ? std::string() : "=" + std::to_string(value);
+        case OperandOne: return value == 1 ? std::string() : "=" + std::to_string(value);
+        case OperandNegated:
+            return value == 0 ? std::string() : value == -1 ? std::string("negated") : "negated=" + std::to_string(value);
+        case OperandItems: return "items=" + std::to_string(value);
+        case OperandEscape: return std::string("\\").append(1, char(value));
+        case OperandAssert:
+            return value == 0x80 ? std::string("line-start-anchor") : std::string("assert=").append(1, char(value));
+        case OperandGroup: return "group=" + std::to_string(value);
+        case OperandBody: return "body=" + std::to_string(value);
+        case OperandOptions: return "options=" + option_letters(value);
+        case OperandMin: return "min=" + std::to_string(value);
+        case OperandMax: return value == ZORCH_REGEXP_UNBOUNDED ? "max=unbounded" : "max=" + std::to_string(value);
+        case OperandCharLength: return "chars=" + std::to_string(value);
+        case OperandRepeatMark: return value == 0 ? std::string() : "repeat-mark=" + std::to_string(value);
+        case OperandCategory: {
+            const char* hex = "0123456789abcdef";
+            std::string text = "category=0x";
+            for (int k = 7; k >= 0; --k) text += hex[(std::uint32_t(value) >> (4 * k)) & 15];
+            return text;
+        }
+        case OperandPairs: return "pairs=" + std::to_string(value);
+        case OperandScript: return "script-table";
+        case OperandItemZero: return item && value != 0 ? "item-flag=" + std::to_string(value) : std::string();
+        case OperandItemMark:
+            // Written only for the items of a negated POSIX name, which carry c = -1.
+            return item && ins.c == -1 ? "posix-place=" + std::to_string(reinterpret_cast<std::uintptr_t>(ins.p))
+                                       : std::string();
+        case OperandRequiredOptions: return required ? "options=" + option_letters(value) : std::string();
+        case OperandLiteralOrItem:
+            if (required) return "options=" + option_letters(value);
+            return item && value != 0 ? (value == -1 ? std::string("inverted") : "item-flag=" + std::to_string(value))
+                                      : std::string();
+    }
+    return {};
+}
+
+}  // namespace detail
+
+inline std::string dump_program(const RegExpState& state) {
+    std::string out = "program: " + std::to_string(state.instructionCount) + " instructions, " +
+                      "captures " + std::to_string(state.captureSlotCount - 1) + ", options " +
+                      detail::option_letters(state.options) + "\n";
+    const std::int32_t required = state.requiredLiteral;
+    out += "required literal: ";
+    if (required >= 0)
+        out += "instruction " + std::to_string(required);
+    else
+        out += required == ZORCH_REGEXP_REQUIRED_LITERAL_DISABLED ? "none (a top-level | was seen)" : "none";
+    const std::int32_t kind = state.literalPrefixKind;
+    out += "\nliteral prefix: ";
+    out += kind == RegExpPrefixLiteral       ? "a mandatory literal at instruction 0"
+           : kind == RegExpPrefixAlternation ? "an alternation of literals"
+           : kind == RegExpPrefixNone        ? "none"
+                                             : "unknown (" + std::to_string(kind) + ")";
+    out += '\n';
+    int depth = 0;
+    std::int32_t itemsLeft = 0;
+    for (std::int32_t i = 0; i < state.instructionCount; ++i) {
+        const RegExpInstruction& ins = state.program[i];
+        const OpcodeInfo* info = opcode_info(ins.opcode);
+        const bool item = itemsLeft > 0;
+        if (item) --itemsLeft;
+        if (!item && ins.opcode == OpGroupEnd && depth > 0) --depth;
+        std::string line = std::to_string(i);
+        line.insert(0, line.size() < 4 ? 4 - line.size() : 0, ' ');
+        line.append(std::size_t(2 * (depth + (item ? 1 : 0)) + 1), ' ');
+        if (info == nullptr) {
+            out += line + "unknown opcode " + std::to_string(ins.opcode) + '\n';
+            continue;
+        }
+        line += info->name;
+        const RegExpOperand roles[] = {info->a, info->b, info->c, info->p};
+        const std::int32_t values[] = {ins.a, ins.b, ins.c, 0};
+        for (int k = 0; k < 4; ++k) {
+            std::string text = detail::operand_text(roles[k], ins, values[k], item, i == required);
+            if (text.empty()) continue;
+            if (text[0] == '=') text.insert(0, 1, "abcp"[k]);
+            line += ' ' + text;
+        }
+        out += line + '\n';
+        if (!item && info->b == OperandItems) itemsLeft = ins.b;
+        if (!item && info->b == OperandBody) ++depth;
+    }
+    return out;
+}
+
 namespace detail {
 
 constexpr std::align_val_t kStateAlignment{64};
@@ -1010,6 +1152,14 @@ public:
         }
         out.append(subject.substr(done));
         return out;
+    }
+
+    // The compiled program as text (dump_program), read from a state no
+    // search is using.
+    std::string dump() const {
+        const detail::lease state(shared_->search, (shared_->options & OptionGlobal) != 0);
+        if (!state) return {};
+        return dump_program(*state.get());
     }
 
     // The first compiled state, for calls into the C interface while no

@@ -193,7 +193,7 @@ test_errors() {
   for args in "grep --frobnicate x" "grep -Z x" "grep -m" "grep -m x y" "grep --color=sometimes x" \
               "convert --from utf8" "convert --from latin1 --to utf8" "hash --kind md5" "hash --units 32" \
               "case" "case --upper --lower" "split --delim ab" "find" "trim --start --end" "frobnicate" \
-              "replace x" "version extra"; do
+              "replace x" "version extra" "debug-pattern" "debug-pattern a b"; do
     # shellcheck disable=SC2086
     "$zorstr" $args > got 2> err < /dev/null
     status "'$args'" 2 $?
@@ -201,7 +201,7 @@ test_errors() {
     [ "$(wc -l < err)" = 1 ] || fail "'$args': expected one error line, got: $(cat err)"
   done
 
-  for command in grep replace find convert hash case trim split version; do
+  for command in grep replace find convert hash case trim split version debug-pattern; do
     "$zorstr" $command --help > got 2> err; status "$command --help" 0 $?
     grep -q "^Usage: zorstr $command" got || fail "$command --help text"
     [ -s err ] && fail "$command --help wrote to standard error"
@@ -359,6 +359,36 @@ CASES
   same "replace without a match copies the text" got small
   "$zorstr" replace a '$x' small > got 2> err; status "bad format" 2 $?
   grep -q StatusBadReference err || fail "bad format names the status"
+}
+
+test_debug() {
+  # The program as the library compiled it: header fields, then the instructions.
+  "$zorstr" debug-pattern 'a(b|cd)*e' > got; status "debug-pattern" 0 $?
+  cat > want <<'END'
+program: 8 instructions, captures 1, options -
+required literal: instruction 7
+literal prefix: none
+   0 OpByte 'a'
+   1 OpCaptureGroup group=1 body=3 capture=1
+   2   OpByte 'b'
+   3   OpAltEnd group=1 options=-
+   4   OpString length=2 "cd"
+   5 OpGroupEnd group=1 options=-
+   6 OpGreedyQuant min=0 max=unbounded
+   7 OpByte 'e' options=-
+END
+  same "debug-pattern program" got want
+  # The option flags reach the compiler; the prefix kinds show.
+  "$zorstr" debug-pattern -i --multiline --dotall -g 'abc' > got
+  printf 'program: 1 instructions, captures 0, options smig\nrequired literal: instruction 0\nliteral prefix: a mandatory literal at instruction 0\n   0 OpString length=3 options=smig "abc"\n' > want
+  same "debug-pattern with options" got want
+  "$zorstr" debug-pattern --extended 'ab | c' | grep -q '^literal prefix: an alternation of literals$' ||
+    fail "debug-pattern alternation of literals"
+  # A pattern error is shown as by grep, with nothing on standard output.
+  "$zorstr" debug-pattern '(ab' > got 2> err; status "debug-pattern of a bad pattern" 2 $?
+  [ -s got ] && fail "debug-pattern of a bad pattern wrote to standard output"
+  printf 'zorstr: bad pattern: StatusBadRegExpSyntax (-186) at offset 3\n  (ab\n     ^\n' > want
+  same "debug-pattern caret" err want
 }
 
 "test_$group"

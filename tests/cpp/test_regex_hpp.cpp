@@ -295,4 +295,42 @@ TEST(CppRegexLimits, MatchLimitAndFormat) {
     EXPECT_EQ(inside->position(), 1u);
 }
 
+// The dump shows the header fields and every instruction with the operands the
+// opcode table gives it, indented by nesting; a class's items sit under it.
+TEST(CppRegexDump, ProgramHeaderAndInstructions) {
+    EXPECT_EQ(zorch::regex("a(b|cd)*e").dump(),
+              "program: 8 instructions, captures 1, options -\n"
+              "required literal: instruction 7\n"
+              "literal prefix: none\n"
+              "   0 OpByte 'a'\n"
+              "   1 OpCaptureGroup group=1 body=3 capture=1\n"
+              "   2   OpByte 'b'\n"
+              "   3   OpAltEnd group=1 options=-\n"
+              "   4   OpString length=2 \"cd\"\n"
+              "   5 OpGroupEnd group=1 options=-\n"
+              "   6 OpGreedyQuant min=0 max=unbounded\n"
+              "   7 OpByte 'e' options=-\n");
+    EXPECT_EQ(zorch::regex("ab|\\n", "i").dump(),
+              "program: 3 instructions, captures 0, options i\n"
+              "required literal: none (a top-level | was seen)\n"
+              "literal prefix: an alternation of literals\n"
+              "   0 OpString length=2 \"ab\"\n"
+              "   1 OpAltEnd group=0 options=i\n"
+              "   2 OpByte 0x0A\n");
+    EXPECT_EQ(zorch::regex("(?<=x)[^\\d[:^alpha:]]+\\x{20AC}$").dump(),
+              "program: 10 instructions, captures 0, options -\n"
+              "required literal: none\n"
+              "literal prefix: none\n"
+              "   0 OpLookbehind group=-1 body=1 chars=1\n"
+              "   1   OpByte 'x'\n"
+              "   2 OpGroupEnd group=-1 options=-\n"
+              "   3 OpCharSet negated items=3\n"
+              "   4   OpClassEscape \\d\n"
+              "   5   OpByteRange low='a' high='z' negated posix-place=1\n"
+              "   6   OpByteRange low='A' high='Z' negated posix-place=2\n"
+              "   7 OpGreedyQuant min=1 max=unbounded\n"
+              "   8 OpCodePoint U+20AC\n"
+              "   9 OpAssert assert=$\n");
+}
+
 }  // namespace

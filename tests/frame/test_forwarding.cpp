@@ -1,11 +1,18 @@
-// Arguments reach the implementations intact through the exported stubs, also
-// for the functions with five, six and eight arguments (the last two of
-// zorsRegExpReplace_8u travel on the stack). Every call goes through dlsym, so
-// it takes the same road as a caller of the installed library.
+// Every exported entry is one direct branch to the function of its slot of
+// EntryTable, read from the built library as loaded; and arguments reach the
+// implementations intact through the entries, also for the functions with
+// five, six and eight arguments (the last two of zorsRegExpReplace_8u travel
+// on the stack). Every call goes through dlsym, so it takes the same road as a
+// caller of the installed library.
 #include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +24,62 @@ namespace {
 using Forwarding = zorch::test::LoadedLibrary;
 
 const uint8_t* Bytes(const char* text) { return reinterpret_cast<const uint8_t*>(text); }
+
+const char* const kExportNames[] = {
+#define ZORCH_EXPORT(slot, name) #name,
+#include "export_list.h"
+#undef ZORCH_EXPORT
+};
+
+// The value and size of the symbol `name` in the static symbol table of the
+// ELF file at `path` (EntryTable is local to the library, so the dynamic table
+// does not hold it). Size 0 and value 0 when the file has no such symbol.
+Elf64_Sym StaticSymbol(const char* path, const char* name) {
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<char> image{std::istreambuf_iterator<char>(file), {}};
+    Elf64_Ehdr header;
+    std::memcpy(&header, image.data(), sizeof header);
+    std::vector<Elf64_Shdr> sections(header.e_shnum);
+    std::memcpy(sections.data(), image.data() + header.e_shoff, sections.size() * sizeof(Elf64_Shdr));
+    for (const Elf64_Shdr& table : sections) {
+        if (table.sh_type != SHT_SYMTAB) continue;
+        const char* names = image.data() + sections[table.sh_link].sh_offset;
+        for (size_t at = 0; at + sizeof(Elf64_Sym) <= table.sh_size; at += sizeof(Elf64_Sym)) {
+            Elf64_Sym symbol;
+            std::memcpy(&symbol, image.data() + table.sh_offset + at, sizeof symbol);
+            if (std::strcmp(names + symbol.st_name, name) == 0) return symbol;
+        }
+    }
+    return Elf64_Sym{};
+}
+
+TEST_F(Forwarding, EveryEntryIsOneBranchToItsSlot) {
+    const Elf64_Sym table = StaticSymbol(ZORCH_LIBRARY_PATH, "EntryTable");
+    ASSERT_EQ(table.st_size, sizeof(void*) * std::size(kExportNames)) << "EntryTable in the library's symbol table";
+    link_map* loaded = nullptr;
+    ASSERT_EQ(dlinfo(handle_, RTLD_DI_LINKMAP, &loaded), 0) << dlerror();
+    // The table as the loader relocated it: the addresses of this process.
+    const auto* slots = reinterpret_cast<const uintptr_t*>(loaded->l_addr + table.st_value);
+
+    for (size_t slot = 0; slot < std::size(kExportNames); ++slot) {
+        const char* name = kExportNames[slot];
+        void* entry = dlsym(handle_, name);
+        ASSERT_NE(entry, nullptr) << name;
+        Dl_info where{};
+        void* symbolEntry = nullptr;
+        ASSERT_NE(dladdr1(entry, &where, &symbolEntry, RTLD_DL_SYMENT), 0) << name;
+        const auto* symbol = static_cast<const Elf64_Sym*>(symbolEntry);
+        ASSERT_NE(symbol, nullptr) << name;
+        // A jmp with a 32-bit displacement, five bytes, and the symbol ends there.
+        const auto* code = static_cast<const uint8_t*>(entry);
+        EXPECT_EQ(symbol->st_size, 5u) << name << " is more than its branch";
+        ASSERT_EQ(code[0], 0xE9) << name << " does not start with a direct jmp";
+        int32_t displacement;
+        std::memcpy(&displacement, code + 1, sizeof displacement);
+        const uintptr_t target = reinterpret_cast<uintptr_t>(code) + 5 + uintptr_t(intptr_t(displacement));
+        EXPECT_EQ(target, slots[slot]) << name << " branches elsewhere than slot " << slot;
+    }
+}
 
 TEST_F(Forwarding, FiveArguments) {
     auto concat = Resolve<decltype(zorsConcat_8u)>("zorsConcat_8u");

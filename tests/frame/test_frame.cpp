@@ -73,7 +73,8 @@ TEST_F(Loaded, InternalNamesStayHidden) {
     // what matters is that libzorch itself defines none of these.
     Dl_info own{};
     ASSERT_NE(dladdr(dlsym(handle_, "zorchGetLibVersion"), &own), 0);
-    for (const char* name : {"EntryTable", "ownGetFeature", "zorGetMaxCacheSizeB", "_ZN5zorch9CopyBytesEPKhPhi"}) {
+    for (const char* name : {"EntryTable", "ownGetFeature", "zorGetMaxCacheSizeB", "_ZN5zorch9CopyBytesEPKhPhi",
+                             "zorch_impl_zorsFindC_8u"}) {
         void* found = dlsym(handle_, name);
         if (found == nullptr) continue;
         Dl_info where{};

@@ -36,7 +36,7 @@ check_prefix() {
   local prefix=$1 name=$2 default=$3
   local libdir
   libdir=$(dirname "$(find "$prefix" -name 'libzorch.a' | head -n 1)")
-  for file in include/zorch.h include/zorch.hpp include/zorcore.h share/doc/zorch/LICENSE; do
+  for file in include/zorch.h include/zorch_opcodes.h include/zorch.hpp include/zorcore.h share/doc/zorch/LICENSE; do
     test -f "$prefix/$file" || fail "$file not installed"
   done
   test -f "$libdir/pkgconfig/zorch.pc" && test -f "$libdir/pkgconfig/zorch-static.pc" || fail "pkg-config files missing"

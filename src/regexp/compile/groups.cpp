@@ -305,8 +305,8 @@ StatusCode CloseGroup(Compiler& c) {
     end.b = restored;
     end.c = ((kind == OpCaptureGroup || kind == OpGroup) && bodyLength > 0 &&
              IsQuantifierOp(program[c.n - 2].opcode) && width == 1)
-                ? 1
-                : 0;
+                ? RepeatMarkRepeatedBody
+                : RepeatMarkNone;
     return StatusOk;
 }
 

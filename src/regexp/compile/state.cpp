@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "program.h"
+#include "regexp/program.h"
 #include "impl.h"
 
 namespace zorch {

@@ -58,7 +58,7 @@ inline bool TryIsFree(const MatchContext& ctx, int32_t depth, const LeadingLiter
 // Would the rest, beginning with `literal`, fail at once at p without
 // touching a budget.
 inline bool CannotStart(const MatchContext& ctx, const LeadingLiteral& literal, const uint8_t* p, int32_t remaining) {
-    if (literal.byte < 0 || !TryIsFree(ctx, ctx.depthBudget, literal)) return false;
+    if (!ctx.fastPaths || literal.byte < 0 || !TryIsFree(ctx, ctx.depthBudget, literal)) return false;
     return remaining == 0 || !ByteMatches(p[0], uint8_t(literal.byte), literal.ignoreCase);
 }
 
@@ -70,7 +70,7 @@ inline bool ContinuationCannotStart(const MatchContext& ctx, int32_t next, const
 // back when it cannot take that literal's first byte; none unless it is ASCII.
 inline LeadingLiteral StopLiteralForRepeat(const MatchContext& ctx, int32_t next) {
     LeadingLiteral literal = LiteralAtStartOf(ctx, next);
-    if (literal.byte >= 0x80) literal.byte = -1;
+    if (literal.byte >= 0x80 || !ctx.fastPaths) literal.byte = -1;
     return literal;
 }
 

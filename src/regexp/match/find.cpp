@@ -1,6 +1,6 @@
 // The exported search entry: its argument tests, then the search driver.
 #include "impl.h"
-#include "search.h"
+#include "search_driver.h"
 
 namespace zorch {
 

@@ -2,7 +2,7 @@
 // backslash, which is dropped (the byte after it starts the next run).
 // The format is checked whole before any piece is written, so a bad format
 // leaves the state untouched.
-#include "format.h"
+#include "format_pieces.h"
 
 #include <cstring>
 

@@ -37,21 +37,25 @@ bool AssertionHolds(int32_t kind, const uint8_t* p, int32_t remaining, const Mat
 
 }  // namespace
 
+// The match limit of an aborted search: far below anything the frames still
+// open could give back, and far enough above INT32_MIN that counting down from
+// it never wraps.
+constexpr int32_t kAbortedLimit = INT32_MIN / 2;
+
 void AbortSearch(MatchContext& ctx) {
     ctx.aborted = true;
-    // Far below anything the frames still open could give back.
-    ctx.limitBudget = INT32_MIN / 2;
+    ctx.limitBudget = kAbortedLimit;
 }
 
 int32_t MatchHere(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
     if (ctx.depthBudget < 0) {
-        if (ctx.limitBudget > INT32_MIN / 2) --ctx.limitBudget;  // an overflow costs a unit for good
+        if (ctx.limitBudget > kAbortedLimit) --ctx.limitBudget;  // an overflow costs a unit for good
         return Overflow(ctx);
     }
     if (ctx.limitBudget - 1 < 0) {
         // Refused for lack of budget: the branch fails, and the search learns
         // that the limit was met, as after an overflow.
-        if (ctx.limitBudget > INT32_MIN / 2) --ctx.limitBudget;
+        if (ctx.limitBudget > kAbortedLimit) --ctx.limitBudget;
         ++ctx.overflows;
         return kFailed;
     }

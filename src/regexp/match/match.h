@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "regexp/compile/program.h"
+#include "regexp/program.h"
 #include "zorch.h"
 
 namespace zorch::regexp {
@@ -22,7 +22,6 @@ enum MatchResult : int32_t {
 struct MatchContext {
     int32_t pc;           // instruction to run next
     int32_t end;          // one past the last instruction of the (sub-)program being run
-    int32_t loopReentry;  // kept for the layout of the context; this matcher never sets it
     uint32_t flags;       // the options in force (Option* bits)
     int32_t nonEmpty;     // reaching the program's end with an empty match fails
     int32_t groupCount;   // capture slots in use, slot 0 included
@@ -38,6 +37,10 @@ struct MatchContext {
     // the match limit reported as exceeded): the machine stack coming close to
     // its end, and a budget of interpreter steps that grows with the subject.
     int32_t programEnd;         // instructionCount: where nonEmpty applies
+    // The shortcuts that leave out tries which could not change a result
+    // (skipped starts, continuations that cannot begin, the stop of giving
+    // back, the ASCII verdicts of classes). Tests turn them off to compare.
+    bool fastPaths;
     const uint8_t* searchStart; // where the current search began (a global search starts many)
     bool aborted;
     int64_t stepBudget;
@@ -78,6 +81,26 @@ inline int32_t Overflow(MatchContext& ctx) {
 // Ends the whole search: every later frame fails at once, and the driver
 // reports the match limit as exceeded.
 void AbortSearch(MatchContext& ctx);
+
+// Work done without entering MatchHere (the characters a repeat tests, the
+// tries it leaves out, the starts the driver passes over) counts toward the
+// step budget like the frames it stands for, so that the budget bounds the
+// time of every search. False, with the search ended, when it is spent.
+inline bool SpendSteps(MatchContext& ctx, int64_t steps) {
+    ctx.stepBudget -= steps;
+    if (ctx.stepBudget >= 0) return true;
+    AbortSearch(ctx);
+    return false;
+}
+
+// The run the pattern's leading repeat took in this attempt, from `from` to
+// `to`; `ascii` when it and the byte after it are all ASCII. When the attempt
+// fails without meeting a budget, the driver may go on from `to`.
+inline void RecordLeadingRun(MatchContext& ctx, const uint8_t* from, const uint8_t* to, bool ascii) {
+    ctx.runFrom = from;
+    ctx.runTo = to;
+    ctx.runAscii = ascii;
+}
 // Sets up the stack guard for a search that starts from the calling frame.
 void StartStackGuard(MatchContext& ctx);
 

@@ -15,6 +15,8 @@ struct ProgramAtom {
     const RegExpInstruction& ins;
     const MatchContext& ctx;
     int32_t Length(const uint8_t* p, int32_t left) const { return AtomLength(ins, p, left, ctx); }
+    // Can an atom begin with this ASCII byte (which is a whole character).
+    bool MayBeginWith(uint8_t byte) const { return Length(&byte, 1) != kNoMatch; }
     // The last atom taken from a run that starts at `start` and ends at `end`.
     int32_t LastLength(const uint8_t* start, const uint8_t* end) const {
         switch (ins.opcode) {
@@ -47,6 +49,7 @@ struct StringTail {
         const Character ch = CharacterAt(p, left);
         return CodePointMatches(ch.value, value, ignoreCase) ? ch.length : kNoMatch;
     }
+    bool MayBeginWith(uint8_t byte) const { return Length(&byte, 1) != kNoMatch; }
     int32_t LastLength(const uint8_t* start, const uint8_t* end) const {
         return length == 1 ? 1 : CharacterLengthBefore(start, end);
     }
@@ -60,6 +63,8 @@ struct CapturedText {
     int32_t Length(const uint8_t* p, int32_t left) const {
         return left >= length && CaptureMatches(p, bytes, length, ignoreCase) ? length : kNoMatch;
     }
+    // A capture of several bytes never fits in one byte: only its first byte tells.
+    bool MayBeginWith(uint8_t byte) const { return ByteMatches(byte, bytes[0], ignoreCase); }
     int32_t LastLength(const uint8_t*, const uint8_t*) const { return length; }
 };
 
@@ -79,13 +84,8 @@ int32_t Greedy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const 
         left -= length;
         ++count;
     }
-    if (leading) {
-        // The pattern's leading repeat: the driver may pass over this run.
-        ctx.runFrom = text;
-        ctx.runTo = p;
-        ctx.runAscii = taken < 0x80 && count < max && (left == 0 || p[0] < 0x80);
-    }
-    if (count < min) return kFailed;
+    if (leading) RecordLeadingRun(ctx, text, p, taken < 0x80 && count < max && (left == 0 || p[0] < 0x80));
+    if (!SpendSteps(ctx, count) || count < min) return kFailed;
     int32_t& matched = ctx.captures[0].length;
     matched += int32_t(p - text);
     --ctx.depthBudget;
@@ -94,9 +94,9 @@ int32_t Greedy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const 
     const LeadingLiteral stop = StopLiteralForRepeat(ctx, next);
     bool stopGivingBack = false;
     if (stop.byte >= 0) {
-        const uint8_t bytes[2] = {uint8_t(stop.byte), uint8_t(stop.byte ^ 0x20)};
-        stopGivingBack = atom.Length(bytes, 1) == kNoMatch &&
-                         !(stop.ignoreCase && IsAsciiLetter(bytes[0]) && atom.Length(bytes + 1, 1) != kNoMatch);
+        const uint8_t byte = uint8_t(stop.byte);
+        stopGivingBack = !atom.MayBeginWith(byte) &&
+                         !(stop.ignoreCase && IsAsciiLetter(byte) && atom.MayBeginWith(uint8_t(byte ^ 0x20)));
     }
     const LeadingLiteral literal = LiteralAtStartOf(ctx, next);
     int32_t result = kFailed;
@@ -108,6 +108,8 @@ int32_t Greedy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const 
                 break;
             }
             if (ctx.aborted) break;
+        } else if (!SpendSteps(ctx, 1)) {
+            break;
         }
         if (count == min) break;
         if (stopGivingBack && TryIsFree(ctx, ctx.depthBudget, stop)) break;
@@ -136,15 +138,21 @@ int32_t PeekByte(const MatchContext& ctx, int32_t next) {
 
 template <class Atom>
 int32_t Lazy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const Atom& atom, int32_t min, int32_t max,
-             int32_t next, bool peek) {
+             int32_t next, bool peek, bool leading = false) {
     const uint8_t* p = text;
     int32_t left = remaining;
     int32_t count = 0;
+    uint8_t taken = 0;  // the bytes taken, or-ed
     for (; count < min; ++count) {
         const int32_t length = left > 0 ? atom.Length(p, left) : kNoMatch;
-        if (length == kNoMatch) return kFailed;
+        if (length == kNoMatch) break;
+        taken |= p[0] | p[length - 1];
         p += length;
         left -= length;
+    }
+    if (!SpendSteps(ctx, count) || count < min) {
+        if (leading) RecordLeadingRun(ctx, text, p, taken < 0x80 && (left == 0 || p[0] < 0x80));
+        return kFailed;
     }
     if (min > max || min > remaining) return kFailed;
     int32_t& matched = ctx.captures[0].length;
@@ -162,9 +170,16 @@ int32_t Lazy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const At
             }
             if (ctx.aborted) break;
         }
-        if (count + 1 > most || left == 0) break;
-        const int32_t length = atom.Length(p, left);
-        if (length == kNoMatch) break;
+        if (count + 1 > most) break;
+        const int32_t length = left > 0 ? atom.Length(p, left) : kNoMatch;
+        if (length == kNoMatch) {
+            // The pattern's leading repeat tried the rest at every place of
+            // its run, up to the first character it cannot take.
+            if (leading) RecordLeadingRun(ctx, text, p, taken < 0x80 && (left == 0 || p[0] < 0x80));
+            break;
+        }
+        if (!SpendSteps(ctx, 1)) break;
+        taken |= p[0] | p[length - 1];
         matched += length;
         p += length;
         left -= length;
@@ -236,7 +251,7 @@ int32_t RepeatAtom(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
             const ProgramAtom atom{ins, ctx};
             if (lazy) {
                 const bool peek = ins.opcode == OpByte || ins.opcode == OpAnyByte || ins.opcode == OpClassEscape;
-                return Lazy(text, remaining, ctx, atom, min, max, next, peek);
+                return Lazy(text, remaining, ctx, atom, min, max, next, peek, pc == ctx.leadingRepeat);
             }
             return Greedy(text, remaining, ctx, atom, min, max, next, pc == ctx.leadingRepeat);
         }

@@ -3,10 +3,10 @@
 // replaced by the format's expansion. Every part written leaves at least one
 // byte of the destination free; where one does not fit, the lengths say how
 // far the call got, so that the caller can go on from there.
-#include "format.h"
+#include "format_pieces.h"
 #include "impl.h"
 #include "kernels/copy.h"
-#include "search.h"
+#include "search_driver.h"
 
 namespace zorch {
 

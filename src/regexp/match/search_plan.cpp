@@ -4,7 +4,7 @@
 #include <initializer_list>
 
 #include "atoms.h"
-#include "regexp/compile/program.h"
+#include "regexp/program.h"
 
 namespace zorch::regexp {
 
@@ -13,6 +13,7 @@ namespace {
 struct Anchoring {
     int32_t mode;
     int32_t firstSeparator;
+    bool lineStartByLeadingAny = false;
 };
 
 Anchoring AnchoringOf(const RegExpState* state) {
@@ -22,16 +23,20 @@ Anchoring AnchoringOf(const RegExpState* state) {
     for (int32_t i = 0; i < n; i = NextInstruction(program, i))
         if (program[i].opcode == OpAltEnd && program[i].a == 0) return {AnchorNone, i};
     int32_t mode = AnchorNone;
+    bool byLeadingAny = false;
     switch (program[0].a) {
         case AssertSubjectStart: case AssertSearchStart: mode = AnchorStart; break;
         case AssertLineStart: mode = (state->options & OptionMultiline) ? AnchorLineStart : AnchorStart; break;
         // Holds only at the start and after line feeds: no other position can match.
-        case AssertLineStartAnchor: mode = AnchorLineStart; break;
+        case AssertLineStartAnchor:
+            mode = AnchorLineStart;
+            byLeadingAny = true;
+            break;
         default: break;
     }
     // An optional assertion anchors nothing.
     if (n > 1 && IsQuantifierOp(program[1].opcode) && program[1].a == 0) mode = AnchorNone;
-    return {mode, n};
+    return {mode, n, byLeadingAny && mode == AnchorLineStart};
 }
 
 // The bytes that can begin a match, found by walking the start of the
@@ -176,13 +181,15 @@ private:
     bool foldCase_;
 };
 
-// A pattern that begins with a greedy unbounded repeat of a class or class
-// escape (alone, or as the whole body of a group that is not repeated, when
-// no back-reference can read that group). An attempt at p runs the repeat to
-// the end E of its run and tries the rest at E, E - 1, ... down to its minimum.
-// An attempt from a later start inside the run tries the rest at a part of
-// those same places, in the same state; so when the attempt at p failed
-// without meeting a budget, every start up to E fails too.
+// A pattern that begins with an unbounded repeat, greedy or lazy, of a class,
+// class escape or byte (alone, or as the whole body of a group that is not
+// repeated, when no back-reference can read that group). An attempt at p that
+// fails has tried the rest at every place from p plus the minimum up to the
+// end E of the run (the greedy one from E down, the lazy one from the minimum
+// up). An attempt from a later start inside the run tries the rest at a part
+// of those same places, in the same state but for more depth left; so when
+// the attempt at p failed without meeting a budget, every start up to E fails
+// too. The minimum does not matter: a minimum of 0 only adds the place p.
 int32_t LeadingRepeatOf(const RegExpState* state) {
     const RegExpInstruction* program = state->program;
     const int32_t n = state->instructionCount;
@@ -194,11 +201,11 @@ int32_t LeadingRepeatOf(const RegExpState* state) {
         for (int32_t i = 0; i < n; i = NextInstruction(program, i))
             if (program[i].opcode == OpBackref) return -1;
     }
-    if (atom >= n || (program[atom].opcode != OpCharSet && program[atom].opcode != OpClassEscape)) return -1;
-    const int32_t record = NextInstruction(program, atom);
-    if (record >= n || program[record].opcode != OpGreedyQuant || program[record].a < 1 ||
-        program[record].b != kUnbounded)
+    if (atom >= n || (program[atom].opcode != OpCharSet && program[atom].opcode != OpClassEscape &&
+                      program[atom].opcode != OpByte))
         return -1;
+    const int32_t record = NextInstruction(program, atom);
+    if (record >= n || !IsQuantifierOp(program[record].opcode) || program[record].b != kUnbounded) return -1;
     if (atom == 1 && record + 1 != GroupEndIndex(program, 0)) return -1;  // the repeat is the whole body
     return atom;
 }
@@ -244,12 +251,12 @@ bool NestsPerIteration(const RegExpState* state) {
 
 }  // namespace
 
-SearchPlan MakeSearchPlan(const RegExpState* state) {
+SearchPlan MakeSearchPlan(const RegExpState* state, bool fastPaths) {
     const uint32_t options = uint32_t(state->options);
     const Anchoring anchoring = AnchoringOf(state);
     ByteSet firstBytes;
     const bool skipByFirstByte = FirstBytes(state).Find(&firstBytes);
-    SearchPlan plan{anchoring.mode, anchoring.firstSeparator, options, false, skipByFirstByte, firstBytes,
+    SearchPlan plan{anchoring.mode, anchoring.lineStartByLeadingAny, anchoring.firstSeparator, options, false, skipByFirstByte, firstBytes,
                     -1, false, false, -1, ByteSetScanner(firstBytes)};
     for (int32_t i = 0; i < state->instructionCount && !plan.alternatives; i = NextInstruction(state->program, i))
         plan.alternatives = state->program[i].opcode == OpAltEnd && state->program[i].a == 0;
@@ -257,6 +264,13 @@ SearchPlan MakeSearchPlan(const RegExpState* state) {
     plan.firstBytesAligned = (plan.firstBytes.bits[2] & 0xFFFFFFFFFFFFFFFFull) == 0;  // none of 0x80-0xBF
     plan.leadingRepeat = plan.alternatives ? -1 : LeadingRepeatOf(state);
     plan.nestsPerIteration = NestsPerIteration(state);
+    if (!fastPaths) {
+        plan.skipByFirstByte = false;
+        plan.requiredByte = -1;
+        plan.leadingRepeat = -1;
+        if (plan.lineStartByLeadingAny) plan.anchorMode = AnchorNone;
+        plan.lineStartByLeadingAny = false;
+    }
     return plan;
 }
 

@@ -75,6 +75,11 @@ private:
 // What every search of one call shares.
 struct SearchPlan {
     int32_t anchorMode;
+    // The line-start mode stands for the anchor put before a leading .*: the
+    // starts inside a line are tried and fail at that assertion, which the
+    // driver may leave out only while such a try could not be refused for
+    // want of budget.
+    bool lineStartByLeadingAny;
     int32_t firstSeparator;
     uint32_t options;
     bool alternatives;     // the program has top-level alternatives
@@ -87,6 +92,8 @@ struct SearchPlan {
     ByteSetScanner scanner;
 };
 
-SearchPlan MakeSearchPlan(const RegExpState* state);
+// Without fast paths the plan keeps only what the plain search does too:
+// every start is tried, as the anchor mode and the literal prefilters allow.
+SearchPlan MakeSearchPlan(const RegExpState* state, bool fastPaths);
 
 }  // namespace zorch::regexp

@@ -146,6 +146,13 @@ TEST(Match, GroupsAndCaptures) {
         {"(a)?\\1", nullptr, "b", ""},
         {"(a|ab)(c|bcd)(d*)", nullptr, "abcd", "{0,4}{0,1}{1,3}{4,0}"},
         {"(?:a|(b))*c", nullptr, "bac", "{0,3}{0,1}"},
+        // A repeated back-reference gives back whole captures until the rest
+        // matches, also where the capture is longer than the byte the rest
+        // begins with.
+        {"(aa)\\1*a", nullptr, "aaaa", "{0,3}{0,2}"},
+        {"(aa)\\1{0,3}a", "g", "aaaa", "{0,2}"},
+        {"(.*.)\\1+A", nullptr, "AAAAAA", "{0,5}{0,2}"},
+        {"(ab)\\1*a", "i", "abABa", "{0,5}{0,2}"},
     });
 }
 

@@ -1,4 +1,4 @@
-// Replacement formats: the size of their parsed state, and the parser.
+// The pieces of a parsed replacement format: their kinds, and the largest $ reference.
 #pragma once
 
 #include <cstdint>

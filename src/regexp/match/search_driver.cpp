@@ -3,7 +3,7 @@
 // positions, once per top-level alternative, passing over the starts that the
 // search plan rules out), and the single and global searches with their match
 // records.
-#include "search.h"
+#include "search_driver.h"
 
 #include "atoms.h"
 #include "match.h"
@@ -106,7 +106,10 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const
         if (plan.requiredByte >= 0 && anchorMode == AnchorNone && !plan.nestsPerIteration && requiredAt < p &&
             int64_t(ctx.depthBudget) > skipBudget + int64_t(left) && int64_t(ctx.limitBudget) > skipBudget + int64_t(left)) {
             const int32_t at = search::FindByteForward(p, left, uint8_t(plan.requiredByte));
-            if (at < 0) break;
+            if (at < 0) {
+                SpendSteps(ctx, left);  // the starts left out
+                break;
+            }
             requiredAt = p + at;
         }
         if (skip && (left == 0 || !plan.firstBytes.Has(p[0])) && ctx.depthBudget > skipBudget &&
@@ -124,14 +127,15 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const
                 }
                 p += next;
                 left -= next;
+                if (!SpendSteps(ctx, next)) break;
             } else {
                 const int32_t step = Utf8Length(p, left);
                 p += step;
                 left -= step;
+                if (!SpendSteps(ctx, 1)) break;
             }
             continue;
         }
-        ctx.loopReentry = 0;
         ctx.flags = plan.options;
         ResetGroups(ctx);
         const int64_t overflowsBefore = ctx.overflows;
@@ -166,13 +170,15 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const
             p = ctx.runTo;
             continue;
         }
-        if (anchorMode == AnchorLineStart) {
+        if (anchorMode == AnchorLineStart &&
+            (!plan.lineStartByLeadingAny || (ctx.depthBudget >= 0 && ctx.limitBudget >= 1))) {
             // A line feed is never part of a longer character: the next start
             // is right after the next one.
             const int32_t lineFeed = search::FindByteForward(p, left, '\n');
             if (lineFeed < 0) break;
             p += lineFeed + 1;
             left -= lineFeed + 1;
+            if (!SpendSteps(ctx, lineFeed)) break;
         } else {
             const int32_t step = ctx.format == RegExpFormatUtf8 ? Utf8Length(p, left) : 1;
             p += step;
@@ -183,10 +189,9 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const
     return result;
 }
 
-void InitContext(MatchContext& ctx, RegExpState* state, const uint8_t* src, int32_t len) {
+void InitContext(MatchContext& ctx, RegExpState* state, const uint8_t* src, int32_t len, bool fastPaths) {
     ctx.pc = 0;
     ctx.end = state->instructionCount;
-    ctx.loopReentry = 0;
     ctx.flags = uint32_t(state->options);
     ctx.nonEmpty = 0;
     ctx.groupCount = state->captureSlotCount;
@@ -198,6 +203,7 @@ void InitContext(MatchContext& ctx, RegExpState* state, const uint8_t* src, int3
     ctx.groupStates = state->groupStates;
     ctx.depthBudget = state->matchLimit / 4;
     ctx.programEnd = state->instructionCount;
+    ctx.fastPaths = fastPaths;
     ctx.aborted = false;
     ctx.overflows = 0;
     ctx.leadingRepeat = -1;
@@ -231,10 +237,8 @@ void CopyRecords(const MatchContext& ctx, int32_t firstSlot, int32_t count, RegE
     }
 }
 
-}  // namespace
-
-StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExpMatch* matches, int32_t* numMatches,
-                     GlobalRecords records) {
+StatusCode SearchWith(const uint8_t* src, int32_t len, RegExpState* state, RegExpMatch* matches, int32_t* numMatches,
+                      GlobalRecords records, const SearchControls& controls, MatchContext& ctx) {
     const int32_t slots = state->captureSlotCount;
     const uint32_t options = uint32_t(state->options);
     const bool ignoreCase = (options & OptionIgnoreCase) != 0;
@@ -242,7 +246,8 @@ StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExp
     const uint8_t* text = src;
     // A pattern that is one literal is found by the forward search alone; the
     // cut would only read the subject once more.
-    const bool lone = state->instructionCount == 1 && state->literalPrefixKind == LiteralPrefixMandatory;
+    const bool lone =
+        controls.fastPaths && state->instructionCount == 1 && state->literalPrefixKind == LiteralPrefixMandatory;
     int32_t length = lone ? len : RequiredLiteralCut(state, src, len);
 
     if (state->literalPrefixKind == LiteralPrefixAlternation && !global) {
@@ -250,7 +255,7 @@ StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExp
         int32_t best = -1;
         int32_t bestLength = 0;
         const int32_t n = state->instructionCount;
-        for (int32_t i = 0; i < (n < 3 ? 1 : n); i += 2) {
+        for (int32_t i = 0; i < n; i += kAlternationStep) {
             if (!IsLiteralOp(state->program[i].opcode)) continue;
             const Literal literal = LiteralOf(state->program[i], ignoreCase);
             // Only an occurrence that starts no later than the best so far can win.
@@ -280,9 +285,8 @@ StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExp
             length -= at;
         }
     }
-    const SearchPlan plan = MakeSearchPlan(state);
-    MatchContext ctx;
-    InitContext(ctx, state, src, len);
+    const SearchPlan plan = MakeSearchPlan(state, controls.fastPaths);
+    InitContext(ctx, state, src, len, controls.fastPaths);
     ctx.leadingRepeat = plan.leadingRepeat;
 
     if (!global) {
@@ -355,6 +359,21 @@ StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExp
     }
     *numMatches = filled;
     return filled > 0 && filled < perMatch ? StatusGroupsTruncated : StatusOk;
+}
+
+}  // namespace
+
+StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExpMatch* matches, int32_t* numMatches,
+                     GlobalRecords records, const SearchControls& controls, SearchReport* report) {
+    MatchContext ctx;
+    ctx.aborted = false;  // an alternation of literals ends before the context is set up
+    ctx.stepBudget = 0;
+    const StatusCode status = SearchWith(src, len, state, matches, numMatches, records, controls, ctx);
+    if (report != nullptr) {
+        report->stepBudgetSpent = ctx.aborted && ctx.stepBudget < 0;
+        report->stackSpent = ctx.aborted && ctx.stepBudget >= 0;
+    }
+    return status;
 }
 
 }  // namespace zorch::regexp
