@@ -256,7 +256,7 @@ TEST(Search, BoundedWork) {
 // where it is or with the limit reported.
 TEST(Search, LongRunsEndInLinearTime) {
     const std::string run = std::string(1 << 20, 'a') + "!0";
-    const std::string at = "{" + std::to_string(run.size() - 1) + ",1}";
+    const std::string at = RecordText(long(run.size() - 1), 1);
     struct Case {
         const char* pattern;
         const char* options;
