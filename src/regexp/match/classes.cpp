@@ -9,7 +9,9 @@ namespace zorch::regexp {
 namespace {
 
 // A range of byte values or code points; with ignore-case a character also
-// belongs when its folded form lies between the folded bounds.
+// belongs when a character of the same folding lies in the range. (Folding
+// is not monotonic: the folded bounds of [À-Þ] would take in ÷, which folds
+// to itself.)
 bool RangeBelongs(const RegExpInstruction& item, const Character& ch, bool ignoreCase) {
     if (item.a < 0x100 && item.b < 0x100 && ch.length == 1) {
         const uint8_t byte = uint8_t(ch.value);
@@ -23,8 +25,11 @@ bool RangeBelongs(const RegExpInstruction& item, const Character& ch, bool ignor
     if (!ch.valid) return false;
     if (ch.value >= item.a && ch.value <= item.b) return true;
     if (!ignoreCase) return false;
-    const int32_t folded = FoldCase(ch.value);
-    return folded >= FoldCase(item.a) && folded <= FoldCase(item.b);
+    int32_t members[kLargestFolding];
+    const int32_t count = CodePointsOfFolding(ch.value, members);
+    for (int32_t k = 0; k < count; ++k)
+        if (members[k] >= item.a && members[k] <= item.b) return true;
+    return false;
 }
 
 // One item's own verdict, before its c inverts it.

@@ -46,6 +46,9 @@ inline LeadingLiteral LiteralAtStartOf(const MatchContext& ctx, int32_t next) {
         if (ctx.program[next + 1].a == 0 || at->opcode == OpString) return literal;
         literal.depth += 1;
     }
+    if (at->opcode == OpString && literal.ignoreCase && ctx.format == kFormatUtf8 &&
+        LiteralCharacterAt(static_cast<const uint8_t*>(at->p), at->b).length > 1)
+        return literal;  // a character that folds may begin with another byte (k for U+212A)
     literal.byte = at->opcode == OpByte ? uint8_t(at->a) : static_cast<const uint8_t*>(at->p)[0];
     return literal;
 }

@@ -53,6 +53,11 @@ struct MatchContext {
     const uint8_t* runFrom;
     const uint8_t* runTo;
     bool runAscii;
+    // The innermost lookbehind whose body is running: the index of the body's
+    // end marker (-1 for none) and the position the body must end at, where
+    // the lookbehind stands.
+    int32_t lookbehindMarker;
+    const uint8_t* lookbehindAt;
     const char* stackCheckAt;   // a frame below this address asks how much stack is left
     const char* stackLimit;     // stack known to be usable down to here; null until first asked
     bool stackEndKnown;         // stackLimit is the end of the stack, not just as far as was probed

@@ -233,18 +233,19 @@ int32_t RepeatAtom(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
             const int32_t tail = CharacterLengthBefore(bytes, bytes + ins.b);
             const int32_t head = ins.b - tail;
             const bool ignoreCase = IgnoresCase(ctx);
-            if (remaining < head || !CaptureMatches(text, bytes, head, ignoreCase)) return kFailed;
+            const int32_t taken = LiteralLength(text, remaining, bytes, head, ignoreCase, FoldsCharacters(ctx));
+            if (taken == kNoMatch) return kFailed;
             int32_t value = bytes[head];
             if (tail > 1) Utf8Decode(bytes + head, tail, &value);
             const StringTail atom{bytes + head, tail, value, ignoreCase};
             int32_t& matched = ctx.captures[0].length;
-            matched += head;
-            const int32_t left = remaining - head;
+            matched += taken;
+            const int32_t left = remaining - taken;
             int32_t result;
             if (left == 0 && min > 0) result = kFailed;
-            else if (lazy) result = Lazy(text + head, left, ctx, atom, min, max, next, tail == 1);
-            else result = Greedy(text + head, left, ctx, atom, min, max, next);
-            if (result != kMatched) matched -= head;
+            else if (lazy) result = Lazy(text + taken, left, ctx, atom, min, max, next, tail == 1);
+            else result = Greedy(text + taken, left, ctx, atom, min, max, next);
+            if (result != kMatched) matched -= taken;
             return result;
         }
         default: {

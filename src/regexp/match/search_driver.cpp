@@ -20,13 +20,41 @@ struct Literal {
     const uint8_t* bytes;
     int32_t length;
     bool ignoreCase;
+    bool foldCharacters;  // it holds a multi-byte character that matches by folding
+    ByteSet leads;        // with foldCharacters: the bytes an occurrence can begin with
 };
 
-// The literal of an OpByte or OpString instruction.
-Literal LiteralOf(const RegExpInstruction& ins, bool ignoreCase) {
-    if (ins.opcode == OpByte) return {reinterpret_cast<const uint8_t*>(&ins.a), 1, ignoreCase};  // its low byte
-    return {static_cast<const uint8_t*>(ins.p), ins.b, ignoreCase};
+// The literal of an OpByte or OpString instruction, compared as the matcher
+// compares it in `format`.
+Literal LiteralOf(const RegExpInstruction& ins, bool ignoreCase, int32_t format) {
+    if (ins.opcode == OpByte) return {reinterpret_cast<const uint8_t*>(&ins.a), 1, ignoreCase, false, {}};  // its low byte
+    Literal literal{static_cast<const uint8_t*>(ins.p), ins.b, ignoreCase, false, {}};
+    if (!ignoreCase || format != kFormatUtf8) return literal;
+    for (int32_t k = 0; k < literal.length && !literal.foldCharacters;) {
+        const int32_t step = LiteralCharacterAt(literal.bytes + k, literal.length - k).length;
+        literal.foldCharacters = step > 1;
+        k += step;
+    }
+    if (!literal.foldCharacters) return literal;
+    literal.leads.Add(literal.bytes[0]);
+    if (IsAsciiLetter(literal.bytes[0])) literal.leads.Add(literal.bytes[0] ^ 0x20);
+    const LiteralCharacter first = LiteralCharacterAt(literal.bytes, literal.length);
+    int32_t members[kLargestFolding];
+    const int32_t count = first.length > 1 ? CodePointsOfFolding(first.value, members) : 0;
+    for (int32_t k = 0; k < count; ++k) literal.leads.Add(Utf8LeadByte(members[k]));
+    return literal;
 }
+
+// Bytes the occurrence of the literal at p takes (the literal's own length
+// unless a character matched by folding has another), or kNoMatch.
+int32_t TakenAt(const uint8_t* p, int32_t remaining, const Literal& literal) {
+    if (remaining < 1 || (literal.foldCharacters && !literal.leads.Has(p[0]))) return kNoMatch;
+    return LiteralLength(p, remaining, literal.bytes, literal.length, literal.ignoreCase, literal.foldCharacters);
+}
+
+// A folded occurrence takes at most twice the literal's bytes: a character of
+// two or more bytes matches one of at most four.
+int32_t LongestOccurrence(const Literal& literal) { return literal.foldCharacters ? 2 * literal.length : literal.length; }
 
 bool EqualsIgnoringCase(const uint8_t* text, const Literal& literal) {
     for (int32_t k = 0; k < literal.length; ++k)
@@ -45,6 +73,11 @@ bool AsciiOnly(const Literal& literal) {
 
 // First / last start of the literal in text[0..length), or -1.
 int32_t FindFirst(const uint8_t* text, int32_t length, const Literal& literal) {
+    if (literal.foldCharacters) {
+        for (int32_t i = 0; i < length; ++i)
+            if (TakenAt(text + i, length - i, literal) != kNoMatch) return i;
+        return -1;
+    }
     if (literal.length > length) return -1;
     if (literal.ignoreCase && AsciiOnly(literal))
         return search::FindSubstringForwardIgnoringCase(text, length, literal.bytes, literal.length);
@@ -70,29 +103,60 @@ int32_t FindLast(const uint8_t* text, int32_t length, const Literal& literal) {
     return search::FindSubstringBackward(text, length, literal.bytes, literal.length);
 }
 
+// The end of the occurrence that ends last in text[0..length), or -1. Folded
+// occurrences differ in length, so the last to start need not end last.
+int32_t EndOfLast(const uint8_t* text, int32_t length, const Literal& literal) {
+    if (!literal.foldCharacters) {
+        const int32_t last = FindLast(text, length, literal);
+        return last < 0 ? -1 : last + literal.length;
+    }
+    int32_t end = -1;
+    for (int32_t i = length - 1; i >= 0 && (end < 0 || i + LongestOccurrence(literal) > end); --i) {
+        const int32_t taken = TakenAt(text + i, length - i, literal);
+        if (taken != kNoMatch && i + taken > end) end = i + taken;
+    }
+    return end;
+}
+
+// The first occurrence in text[0..length) where a search of `format` can
+// start: in UTF-8 format never inside a character of the searched part,
+// which ends at `end`.
+int32_t FindFirstStart(const uint8_t* text, int32_t length, const uint8_t* end, const Literal& literal,
+                       int32_t format) {
+    for (int32_t from = 0;;) {
+        const int32_t at = FindFirst(text + from, length - from, literal);
+        if (at < 0) return -1;
+        if (format != kFormatUtf8 || IsCharacterStart(text, text + from + at, end)) return from + at;
+        from += at + 1;
+    }
+}
+
 // Every match ends with the required literal, so nothing after its last
 // occurrence need be searched. A quantifier after a string repeats only the
-// string's last character, which is then what every match ends with. A
-// lookahead may look past the end of a match, and a once-group keeps a first
-// match that may run past it: then only a missing literal cuts.
+// string's last character, which is then what every match ends with; a
+// character of several bytes repeated that way compares as a code point (by
+// folding with ignore-case, and with the value of a lone byte), which no byte
+// search finds, so it cuts nothing. A lookahead may look past the end of a
+// match, and a once-group keeps a first match that may run past it: then only
+// a missing literal cuts.
 int32_t RequiredLiteralCut(const RegExpState* state, const uint8_t* src, int32_t len) {
     const int32_t index = state->requiredLiteral;
     if (index < 0) return len;
     const RegExpInstruction* program = state->program;
     const RegExpInstruction& ins = program[index];
-    Literal literal = LiteralOf(ins, (ins.c & OptionIgnoreCase) != 0);
+    Literal literal = LiteralOf(ins, (ins.c & OptionIgnoreCase) != 0, state->format);
     if (ins.opcode == OpString && index + 1 < state->instructionCount && IsQuantifierOp(program[index + 1].opcode)) {
         const int32_t tail = CharacterLengthBefore(literal.bytes, literal.bytes + literal.length);
-        literal.bytes += literal.length - tail;
-        literal.length = tail;
+        if (tail > 1 && (literal.ignoreCase || literal.bytes[literal.length - tail] < 0xC4)) return len;
+        literal = {literal.bytes + literal.length - tail, tail, literal.ignoreCase, false, {}};
     }
-    const int32_t last = FindLast(src, len, literal);
-    if (last < 0) return 0;
+    const int32_t end = EndOfLast(src, len, literal);
+    if (end < 0) return 0;
     for (int32_t i = 0; i < state->instructionCount; i = NextInstruction(program, i))
         if (program[i].opcode == OpLookahead || program[i].opcode == OpNegLookahead ||
             program[i].opcode == OpOnceGroup)
             return len;
-    return last + literal.length;
+    return end;
 }
 
 void ResetGroups(MatchContext& ctx) {
@@ -226,6 +290,8 @@ void InitContext(MatchContext& ctx, RegExpState* state, const uint8_t* src, int3
     ctx.overflows = 0;
     ctx.leadingRepeat = -1;
     ctx.runFrom = nullptr;
+    ctx.lookbehindMarker = -1;
+    ctx.lookbehindAt = nullptr;
     // Far more interpreter steps than any ordinary search takes (they stay
     // below one step per subject byte); a search that needs more is
     // backtracking without end. A limit above the default buys depth for long
@@ -273,19 +339,21 @@ StatusCode SearchWith(const uint8_t* src, int32_t len, RegExpState* state, RegEx
     int32_t length = lone ? len : RequiredLiteralCut(state, src, len);
 
     if (state->literalPrefixKind == LiteralPrefixAlternation && !global) {
-        // literal | literal | ...: the earliest occurrence, the first literal on a tie.
+        // literal | literal | ...: the earliest occurrence where a match can
+        // start, the first literal on a tie.
         int32_t best = -1;
         int32_t bestLength = 0;
         const int32_t n = state->instructionCount;
         for (int32_t i = 0; i < n; i += kAlternationStep) {
             if (!IsLiteralOp(state->program[i].opcode)) continue;
-            const Literal literal = LiteralOf(state->program[i], ignoreCase);
+            const Literal literal = LiteralOf(state->program[i], ignoreCase, state->format);
             // Only an occurrence that starts no later than the best so far can win.
-            const int32_t within = best < 0 || best + literal.length > length ? length : best + literal.length;
-            const int32_t at = FindFirst(text, within, literal);
+            const int32_t reach = LongestOccurrence(literal);
+            const int32_t within = best < 0 || best + reach > length ? length : best + reach;
+            const int32_t at = FindFirstStart(text, within, text + length, literal, state->format);
             if (at >= 0 && (best < 0 || at < best)) {
                 best = at;
-                bestLength = literal.length;
+                bestLength = literal.foldCharacters ? TakenAt(text + at, length - at, literal) : literal.length;
             }
         }
         if (best < 0) {
@@ -298,9 +366,9 @@ StatusCode SearchWith(const uint8_t* src, int32_t len, RegExpState* state, RegEx
     }
     const bool prefixSkip = PrefixSkipAllowed(state);
     const Literal prefix = state->literalPrefixKind == LiteralPrefixMandatory
-                               ? LiteralOf(state->program[0], ignoreCase)
-                               : Literal{nullptr, 0, false};
-    if (lone && prefixSkip && state->matchLimit >= kLeastLimitForLiteral) {
+                               ? LiteralOf(state->program[0], ignoreCase, state->format)
+                               : Literal{nullptr, 0, false, false, {}};
+    if (lone && prefixSkip && !prefix.foldCharacters && state->matchLimit >= kLeastLimitForLiteral) {
         // One literal: every attempt before its next occurrence fails at its
         // first instruction, with the depth and limit units it needs, and
         // the attempt there matches. The forward search is the whole search.
