@@ -51,8 +51,11 @@ std::string PcreRecords(pcre2_code* code, const std::string& subject, bool globa
             if (ovector[2 * g] == PCRE2_UNSET) {
                 out += "{-1,-1}";
             } else {
-                out += "{" + std::to_string(ovector[2 * g]) + "," + std::to_string(ovector[2 * g + 1] - ovector[2 * g]) +
-                       "}";
+                out += '{';
+                out += std::to_string(ovector[2 * g]);
+                out += ',';
+                out += std::to_string(ovector[2 * g + 1] - ovector[2 * g]);
+                out += '}';
             }
         }
         if (!global) break;
