@@ -897,8 +897,10 @@ bool JoinPatterns(const std::vector<std::string>& patterns, bool fixed, bool wor
         const std::string& pattern = patterns[k];
         if (!fixed && Pattern::Compile(pattern, s.options, false) == nullptr) return false;
         if (k > 0) joined += '|';
-        if (fixed)
+        if (fixed && pattern.find_first_of("\\^$.|?*+()[]{}") != std::string::npos)
             joined += QuoteLiteral(pattern);
+        else if (fixed)
+            joined += pattern;  // no byte of it is special
         else if (patterns.size() > 1 && pattern.find("(?") != std::string::npos)
             joined += "(?:" + pattern + end + ")";
         else
