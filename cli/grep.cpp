@@ -602,21 +602,24 @@ bool ReadAt(const Input& input, int64_t offset, char* data, size_t size) {
     return true;
 }
 
-// Offset after the last line end before position at (0 when there is none),
-// with the bytes from there to at prepended to into.
+// The bytes from after the last line end before position at (or from the
+// start of the file) up to at, into into.
 bool BackToLineStart(const Input& input, int64_t at, char eol, std::string& into) {
-    constexpr int64_t kStep = 4096;
+    int64_t start = at;
     std::string piece;
-    while (at > 0) {
-        int64_t from = std::max<int64_t>(0, at - kStep);
-        piece.resize(static_cast<size_t>(at - from));
+    for (int64_t step = 4096; start > 0; step = std::min<int64_t>(2 * step, int64_t{1} << 24)) {
+        int64_t from = std::max<int64_t>(0, start - step);
+        piece.resize(static_cast<size_t>(start - from));
         if (!ReadAt(input, from, piece.data(), piece.size())) return false;
-        size_t start = LineStart(piece.data(), 0, piece.size(), eol);
-        into.insert(0, piece, start, std::string::npos);
-        if (start > 0 || from == 0) return true;
-        at = from;
+        size_t lineStart = LineStart(piece.data(), 0, piece.size(), eol);
+        if (lineStart > 0 || from == 0) {
+            start = from + static_cast<int64_t>(lineStart);
+            break;
+        }
+        start = from;
     }
-    return true;
+    into.resize(static_cast<size_t>(at - start));
+    return ReadAt(input, start, into.data(), into.size());
 }
 
 // Large regular files are searched by several threads at once, unless the
@@ -658,7 +661,9 @@ FileOutcome SearchFileInParallel(const GrepSettings& s, Searcher& searcher, Inpu
 
     auto worker = [&] {
         auto own = Searcher::Make(s.pattern, s.options, &s.analysed, s.eol);
-        std::string block;
+        std::string prefix;
+        std::unique_ptr<char[]> buffer;
+        size_t capacity = 0;
         for (;;) {
             size_t k;
             {
@@ -673,15 +678,32 @@ FileOutcome SearchFileInParallel(const GrepSettings& s, Searcher& searcher, Inpu
             // window's last line end (the rest of the file for the last task).
             const int64_t windowStart = k < windows ? static_cast<int64_t>(k * chunk) : size;
             const int64_t windowEnd = k < windows ? std::min(size, windowStart + static_cast<int64_t>(chunk)) : size;
-            std::string window(static_cast<size_t>(windowEnd - windowStart), '\0');
-            ok = ok && ReadAt(input, windowStart, window.data(), window.size());
-            size_t keep = window.size();  // bytes of the window in the block
-            if (ok && k < windows) {
-                keep = LineStart(window.data(), 0, window.size(), s.eol);  // after the last line end, or 0
+            // The window is read behind some room in a buffer the thread keeps;
+            // the bytes before it that belong to the block go into that room.
+            constexpr size_t kRoom = size_t{64} << 10;
+            const size_t windowSize = static_cast<size_t>(windowEnd - windowStart);
+            if (capacity < kRoom + windowSize) {
+                capacity = std::max(kRoom + windowSize, 2 * capacity);
+                buffer = std::make_unique_for_overwrite<char[]>(capacity);
             }
-            block.clear();
-            if (ok && (keep > 0 || k == windows)) ok = BackToLineStart(input, windowStart, s.eol, block);
-            if (ok && keep > 0) block.append(window, 0, keep);
+            char* window = buffer.get() + kRoom;
+            ok = ok && ReadAt(input, windowStart, window, windowSize);
+            size_t keep = windowSize;  // bytes of the window in the block
+            if (ok && k < windows) keep = LineStart(window, 0, windowSize, s.eol);
+            // A window without a line end holds no block: its bytes go with a later one.
+            const bool holdsBlock = ok && (keep > 0 || k == windows);
+            prefix.clear();
+            if (holdsBlock) ok = BackToLineStart(input, windowStart, s.eol, prefix);
+            char* start = window - prefix.size();
+            if (prefix.size() > kRoom) {  // a line longer than the room: move the window up
+                std::unique_ptr<char[]> bigger = std::make_unique_for_overwrite<char[]>(prefix.size() + windowSize);
+                std::memcpy(bigger.get() + prefix.size(), window, keep);
+                buffer = std::move(bigger);
+                capacity = prefix.size() + windowSize;
+                start = buffer.get();
+            }
+            std::memcpy(start, prefix.data(), prefix.size());
+            const std::string_view block(start, holdsBlock && ok ? prefix.size() + keep : 0);
             task.lines = ok ? static_cast<int64_t>(CountLineFeeds(block.data(), block.size(), s.eol)) : 0;
             task.nul = s.binary != BinaryFiles::Text && s.eol == '\n' &&
                        std::memchr(block.data(), '\0', block.size()) != nullptr;
@@ -702,7 +724,7 @@ FileOutcome SearchFileInParallel(const GrepSettings& s, Searcher& searcher, Inpu
                     Output blockOut(&task.output);
                     bool unused = false;
                     FileGrep grep(s, *own, blockOut, input, showName, false, unused);
-                    grep.SearchBlock(block, lineBase, windowStart - static_cast<int64_t>(block.size() - keep));
+                    grep.SearchBlock(block, lineBase, windowStart - static_cast<int64_t>(prefix.size()));
                     task.selected = grep.selected();
                     ok = !grep.failed();
                 } catch (const SearchError& error) {

@@ -558,6 +558,13 @@ test_threads() {
     ZORSTR_CHUNK_SIZE=$cs "$zorstr" grep -j 1 -n -I fox latebin > want
     same "-j 4 -I with a late zero byte, chunk $cs" got want
   done
+  # Lines longer than a chunk, and longer than what a thread keeps room for.
+  { head -c 30000 big; head -c 200000 /dev/zero | tr '\0' 'x'; printf ' fox\n'; tail -c 30000 big; } > longline
+  for cs in 4096 100000; do
+    ZORSTR_CHUNK_SIZE=$cs "$zorstr" grep -j 4 -n -b 'fox|x{5}' longline | cut -c1-100 > got
+    ZORSTR_CHUNK_SIZE=$cs "$zorstr" grep -j 1 -n -b 'fox|x{5}' longline | cut -c1-100 > want
+    same "-j 4 with a long line, chunk $cs" got want
+  done
   ZORSTR_CHUNK_SIZE=1000 "$zorstr" grep -j 4 -n fox big > got
   grep -n fox big > want; same "-j 4 against grep" got want
 }
