@@ -107,6 +107,10 @@ public:
         check();
         return std::move(*value_);
     }
+    T value() const&& {
+        check();
+        return *value_;
+    }
     template <class U>
     [[nodiscard]] T value_or(U&& fallback) const& {
         return has_value() ? *value_ : static_cast<T>(std::forward<U>(fallback));
@@ -119,6 +123,7 @@ public:
     T& operator*() & noexcept { return *value_; }
     const T& operator*() const& noexcept { return *value_; }
     T operator*() && { return std::move(*value_); }
+    T operator*() const&& { return *value_; }
     T* operator->() noexcept { return &*value_; }
     const T* operator->() const noexcept { return &*value_; }
 
@@ -1041,13 +1046,13 @@ public:
 
     // The backtracking budget of every search (10000 after compilation); a
     // search that runs out reports StatusMatchLimitExceeded.
-    status set_match_limit(std::int32_t limit) noexcept {
+    [[nodiscard]] status set_match_limit(std::int32_t limit) noexcept {
         const StatusCode code = zorsRegExpSetMatchLimit(limit, shared_->search.first());
         if (code == StatusOk) configure(shared_->format, limit);
         return code;
     }
     [[nodiscard]] std::int32_t match_limit() const noexcept { return shared_->limit; }
-    status set_format(zorch::format f) noexcept {
+    [[nodiscard]] status set_format(zorch::format f) noexcept {
         const StatusCode code = zorsRegExpSetFormat(std::int32_t(f), shared_->search.first());
         if (code == StatusOk) configure(std::int32_t(f), shared_->limit);
         return code;
