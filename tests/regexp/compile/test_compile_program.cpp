@@ -424,11 +424,13 @@ TEST(CompileProgram, OpcodeTableMatchesTheCompiler) {
             const int32_t left[] = {a.a, a.b, a.c};
             const int32_t right[] = {b.a, b.b, b.c};
             for (int k = 0; k < 3; ++k) {
-                if (operand_always_written(roles[k]))
+                if (operand_always_written(roles[k])) {
                     EXPECT_EQ(left[k], right[k]) << "operand " << "abc"[k] << " of instruction " << i << '\n' << dump;
-                if (roles[k] == OperandNone && !item)
+                }
+                if (roles[k] == OperandNone && !item) {
                     EXPECT_EQ(uint32_t(left[k]), 0xABABABABu)
                         << "operand " << "abc"[k] << " of instruction " << i << " written\n" << dump;
+                }
             }
         }
     }
