@@ -65,7 +65,7 @@ MatchResult MatchHere(const uint8_t* text, int32_t remaining, MatchContext& ctx)
     }
     if (remaining < 0) return kFailed;
     const RegExpInstruction& ins = ctx.program[pc];
-    if (ins.opcode < OpByte || ins.opcode > OpGrapheme) return kFailed;
+    if (opcode_info(ins.opcode) == nullptr) return kFailed;
     if (--ctx.stepBudget < 0 || StackPointer() < ctx.stackCheckAt) {
         if (ctx.stepBudget < 0 || !StackRoomLeft(ctx)) {
             AbortSearch(ctx);
