@@ -10,16 +10,99 @@ namespace zorstr {
 
 namespace {
 
-// Shows the pattern with a caret under the faulty byte: one line of message,
-// the pattern, the caret.
+bool StartsAt(const std::string& text, int32_t at, std::string_view piece) {
+    return at >= 0 && static_cast<size_t>(at) <= text.size() && text.compare(static_cast<size_t>(at), piece.size(), piece) == 0;
+}
+
+bool Escaped(const std::string& text, int32_t at) {
+    int32_t backslashes = 0;
+    while (at - 1 - backslashes >= 0 && text[static_cast<size_t>(at - 1 - backslashes)] == '\\') ++backslashes;
+    return backslashes % 2 == 1;
+}
+
+// The "(" that the ")" at position at closes, or -1 (a rough count that
+// passes over escaped parentheses; it only chooses the words of a message).
+int32_t OpeningOf(const std::string& text, int32_t at) {
+    int32_t depth = 0;
+    for (int32_t i = at - 1; i >= 0; --i) {
+        char c = text[static_cast<size_t>(i)];
+        if ((c != '(' && c != ')') || Escaped(text, i)) continue;
+        if (c == ')') ++depth;
+        else if (depth-- == 0) return i;
+    }
+    return -1;
+}
+
+// What is wrong, in words, with a hint where the pattern uses syntax that the
+// library does not have.
+std::string DescribePatternError(const std::string& p, StatusCode status, int32_t at) {
+    const int32_t size = static_cast<int32_t>(p.size());
+    const char here = at >= 0 && at < size ? p[static_cast<size_t>(at)] : '\0';
+    switch (status) {
+        case StatusBadQuantifier:
+            if (StartsAt(p, at - 1, "(*")) return "backtracking verbs such as (*FAIL) are not supported";
+            if (here == '{' || (at > 0 && p[static_cast<size_t>(at - 1)] == '{')) return "repeat bounds out of range (at most 65535, the first not above the second)";
+            if (at > 0 && std::strchr("*+?}", p[static_cast<size_t>(at - 1)]) != nullptr && !Escaped(p, at - 1))
+                return "a quantifier cannot follow another: there are no possessive quantifiers (a*+); "
+                       "a once-only group (?>a*) does their work";
+            return "nothing to repeat";
+        case StatusBadRegExpSyntax: {
+            if (StartsAt(p, at - 3, "(?<") && here != '=' && here != '!')
+                return "named groups are not supported: use a numbered group (...) and \\1";
+            if (StartsAt(p, at - 2, "(?") && here != '\0') {
+                if (here == 'P' || here == '\'') return "named groups are not supported: use a numbered group (...) and \\1";
+                if (here == 'R' || here == '&' || here == '+' || std::isdigit(static_cast<unsigned char>(here)) ||
+                    (here == '-' && at + 1 < size && std::isdigit(static_cast<unsigned char>(p[static_cast<size_t>(at + 1)]))))
+                    return "recursion and subroutine calls are not supported";
+                return "unknown group kind or option letter after (? (the letters are i, m, s, x)";
+            }
+            if (here == ')') {
+                int32_t open = OpeningOf(p, at);
+                if (open < 0) return "unmatched )";
+                if (StartsAt(p, open, "(?<=") || StartsAt(p, open, "(?<!"))
+                    return "a lookbehind must have a fixed length (alternatives of one length, repeats only as {n})";
+            }
+            if (at >= size) return "missing )";
+            break;
+        }
+        case StatusBadCharClass:
+            if (at >= size) return "missing ] of a bracket class";
+            break;
+        case StatusBadReference:
+            return "a back-reference to a group that the pattern does not have";
+        default:
+            break;
+    }
+    return zorchStatusMessage(status);
+}
+
+// Shows what is wrong, then the pattern with a caret under the faulty byte.
 void PrintPatternError(const std::string& pattern, StatusCode status, int32_t offset) {
-    std::string text = "bad pattern: " + std::string(zorchStatusName(status)) + " (" + std::to_string(status) +
-                       ") at offset " + std::to_string(offset) + "\n  " + pattern + "\n  ";
+    std::string text = "bad pattern: " + DescribePatternError(pattern, status, offset) + "\n  " + pattern + "\n  ";
     // Tabs keep their width in the caret line so that the caret stays under its byte.
     for (int32_t i = 0; i < offset && i < static_cast<int32_t>(pattern.size()); ++i)
         text += pattern[static_cast<size_t>(i)] == '\t' ? '\t' : ' ';
     text += '^';
     PrintError(text);
+}
+
+// Where the pattern holds \K, which the library reads as the letter K: keep-out
+// is not supported, and a search for the letter is not what was meant.
+int32_t KeepOutEscape(const std::string& pattern) {
+    bool quoted = false;  // inside \Q...\E
+    for (size_t i = 0; i + 1 < pattern.size(); ++i) {
+        if (pattern[i] != '\\') continue;
+        char next = pattern[i + 1];
+        if (quoted) {
+            quoted = next != 'E';
+        } else if (next == 'Q') {
+            quoted = true;
+        } else if (next == 'K') {
+            return static_cast<int32_t>(i);
+        }
+        ++i;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -45,8 +128,15 @@ std::unique_ptr<Pattern> Pattern::Compile(const std::string& pattern, const Patt
             PrintPatternError(pattern, failure.code(), failure.offset());
         return nullptr;
     }
+    int32_t keepOut = KeepOutEscape(pattern);
+    if (keepOut >= 0) {
+        std::string text = "bad pattern: \\K (keep out) is not supported; a lookbehind (?<=...) does its work\n  " +
+                           pattern + "\n  " + std::string(static_cast<size_t>(keepOut), ' ') + "^";
+        PrintError(text);
+        return nullptr;
+    }
     auto made = std::unique_ptr<Pattern>(new Pattern(*std::move(compiled)));
-    made->regex_.set_match_limit(options.matchLimit);
+    made->regex_.set_match_limit(options.matchLimit >= 0 ? options.matchLimit : MatchLimitFor(0));
     made->regex_.set_format(options.utf8 ? zorch::format::utf8 : zorch::format::bytes);
     return made;
 }

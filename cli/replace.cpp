@@ -21,8 +21,10 @@ const char kReplaceHelp[] =
     "      --dotall        compile with the dot-all option\n"
     "      --extended      ignore white space and # comments in PATTERN\n"
     "      --utf8, --bytes subjects are UTF-8 (the default) or bytes\n"
-    "      --match-limit=N the matcher's budget per search (default 4000000); a line\n"
-    "                      that exceeds it is reported and copied unchanged\n"
+    "      --match-limit=N a fixed match limit for every search (default: chosen from\n"
+    "                      the line's length, so that only a search that exceeds the\n"
+    "                      matcher's work budget or the stack fails); a line whose\n"
+    "                      search exceeds it is reported and copied unchanged\n"
     "\n"
     "Each line is its own subject: a match never spans a line feed. Exit status:\n"
     "0 when something was replaced, 1 when nothing matched, 2 on an error.\n";
@@ -90,8 +92,7 @@ int ReplaceCommand(int argc, char** argv) {
                             int64_t number =
                                 lineNumber + 1 + static_cast<int64_t>(CountLineFeeds(block.data(), begin));
                             PrintError(input->name + ":" + std::to_string(number) +
-                                       ": the line exceeds the match limit (" +
-                                       std::to_string(searcher->matchLimit()) + "); copied unchanged");
+                                       ": " + searcher->LimitText() + "; copied unchanged");
                             line.assign(block.data() + begin, end - begin);
                         } else if (verdict == Verdict::Match) {
                             replaced = true;

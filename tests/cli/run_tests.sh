@@ -21,7 +21,7 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 same() {
   if ! cmp -s "$2" "$3"; then
     fail "$1"
-    diff "$3" "$2" | head -8 | cat -A >&2
+    diff "$3" "$2" | head -8 | cut -c1-300 | cat -A >&2
   fi
 }
 
@@ -181,13 +181,32 @@ test_errors() {
   printf 'zorstr: .: Is a directory\n' > want; same "directory message" err want
 
   "$zorstr" grep 'a**' /dev/null > got 2> err; status "bad pattern" 2 $?
-  printf 'zorstr: bad pattern: StatusBadQuantifier (-187) at offset 2\n  a**\n    ^\n' > want
+  printf 'zorstr: bad pattern: a quantifier cannot follow another: there are no possessive quantifiers (a*+); a once-only group (?>a*) does their work\n  a**\n    ^\n' > want
   same "bad pattern caret" err want
   "$zorstr" replace '(ab' x /dev/null > got 2> err; status "unclosed group" 2 $?
-  printf 'zorstr: bad pattern: StatusBadRegExpSyntax (-186) at offset 3\n  (ab\n     ^\n' > want
+  printf 'zorstr: bad pattern: missing )\n  (ab\n     ^\n' > want
   same "unclosed group caret" err want
-  "$zorstr" grep 'x{3,2}' > got 2> err < /dev/null; status "bad bounds" 2 $?
-  grep -q '^  x{3,2}$' err && grep -q '^    ^$' err && grep -q StatusBadQuantifier err || fail "bad bounds caret"
+  # The message in words, with a hint for syntax the library does not have.
+  while IFS='|' read -r pattern words; do
+    "$zorstr" grep -e "$pattern" /dev/null > got 2> err; status "bad pattern '$pattern'" 2 $?
+    head -1 err | grep -qF "bad pattern: $words" || fail "bad pattern '$pattern': $(head -1 err)"
+  done <<'CASES'
+*a|nothing to repeat
+x{3,2}|repeat bounds out of range
+a++|a quantifier cannot follow another: there are no possessive quantifiers
+(*FAIL)|backtracking verbs such as (*FAIL) are not supported
+(?<year>\d+)|named groups are not supported
+(?P<n>a)|named groups are not supported
+(?R)|recursion and subroutine calls are not supported
+a(?1)|recursion and subroutine calls are not supported
+ab\Kc|\K (keep out) is not supported
+a)|unmatched )
+[ab|missing ] of a bracket class
+(?<=a+)b|a lookbehind must have a fixed length
+(a)\2|a back-reference to a group that the pattern does not have
+CASES
+  printf 'K\\K\n' > k
+  "$zorstr" grep -c '\Q\K\E|\\K' k > got; printf '1\n' > want; same "a quoted or escaped \\K is no keep-out" got want
 
   # Bad command lines: one line on standard error, status 2, nothing on standard output.
   for args in "grep --frobnicate x" "grep -Z x" "grep -m" "grep -m x y" "grep --color=sometimes x" \
@@ -316,6 +335,191 @@ test_grep() {
   grep -q '^zorstr: long:2: .*match limit' err || fail "the line beyond the limit is named: $(cat err)"
 }
 
+# grep's everyday flags against GNU grep on the same text, with chunks small
+# enough that context and line numbers cross block boundaries.
+test_flags() {
+  bash "$here/gen_text.sh" 400 29 > text
+  printf '\n\nfox\nthe end' >> text
+  # options; patterns (the same meaning in zorstr and grep -P)
+  while IFS=';' read -r options patterns; do
+    for cs in 1 7 300 65536; do
+      for pattern in $patterns; do
+        # shellcheck disable=SC2086
+        ZORSTR_CHUNK_SIZE=$cs "$zorstr" grep --bytes $options -- "$pattern" text > got
+        zs=$?
+        # shellcheck disable=SC2086
+        grep -P $options -- "$pattern" text > want
+        gs=$?
+        same "grep $options '$pattern' chunk $cs" got want
+        status "grep $options '$pattern' chunk $cs" $gs $zs
+      done
+    done
+  done <<'CASES'
+-w;fox the a x_y [a-z]+ \d+ o\w* ,
+-wi -o;fox the [a-z]+ \d+ x
+-x;fox the\send \s* .*
+-xvc;fox .*[a-z]
+-b -n;smile x_y
+-bo;o[a-z] \d+
+-A2;x_y smile 3\.14\s+ zzz
+-B3 -n;x_y smile
+-C1 -n;x_y smile ^$ the\send
+-nC2 -v;[^,]
+-c -C2;x_y
+-m2 -A3 -n;x_y the
+-m1 -B2;smile
+-oC1 -n;x_y
+-A1 -B4 -b;lazy\sdog
+-L;fox zzz
+-l -v;.
+CASES
+
+  # Context over several files: "--" parts the groups of different files too,
+  # whichever thread searched them.
+  head -40 text > a; tail -40 text > b
+  for jobs in 1 4; do
+    "$zorstr" grep -j $jobs -C1 -n x_y a b text > got; grep -C1 -n x_y a b text > want
+    same "context over files, -j $jobs" got want
+  done
+
+  # -F: every byte stands for itself; -e and -f give several patterns, and
+  # a pattern with a line feed in it is two.
+  printf 'a.c abc\n3.14 3x14\n(x \\E a\\Eb\n[z] z\n' > fixed
+  for pattern in 'a.c' '3.14' '(x' '\E' 'a\Eb' '[z]' 'x \'; do
+    "$zorstr" grep -F -o -- "$pattern" fixed > got; grep -F -o -- "$pattern" fixed > want
+    same "grep -F '$pattern'" got want
+  done
+  "$zorstr" grep -Fx '[z] z' fixed > got; grep -Fx '[z] z' fixed > want; same "grep -Fx" got want
+  "$zorstr" grep -Fiw 'ABC' fixed > got; grep -Fiw 'ABC' fixed > want; same "grep -Fiw" got want
+  "$zorstr" grep -n -e x_y -e smile -e '^$' text > got; grep -n -E -e x_y -e smile -e '^$' text > want
+  same "grep -e -e -e" got want
+  "$zorstr" grep -c $'x_y\nsmile' text > got; grep -c $'x_y\nsmile' text > want
+  same "a pattern with a line feed is two" got want
+  printf 'x_y\n(?i)LAZY\n\\d{3}\n' > patterns
+  "$zorstr" grep -n -f patterns text > got; grep -n -P '(?:x_y)|(?:(?i)LAZY)|(?:\d{3})' text > want
+  same "grep -f" got want
+  "$zorstr" grep -wo -e fox -e the -f patterns text > got
+  grep -woP '(?:fox)|(?:the)|(?:x_y)|(?:(?i)LAZY)|(?:\d{3})' text > want
+  same "grep -wo -e -f" got want
+  "$zorstr" grep -f /dev/null text > got; status "an empty pattern file matches nothing" 1 $?
+  "$zorstr" grep -vc -f /dev/null text > got; grep -vc -f /dev/null text > want; same "grep -v -f /dev/null" got want
+  "$zorstr" grep -c -e '' text > got; grep -c -e '' text > want; same "an empty pattern matches every line" got want
+  "$zorstr" grep -f no-such-file text > got 2> err; status "a missing pattern file" 2 $?
+
+  # -z: records end with a zero byte; ^ and $ are the record's edges.
+  printf 'a fox\nthe end\0b\nfox\0\0fox' > records
+  for options in "" "-c" "-o" "-n" "-v" "-b"; do
+    for pattern in fox '^b' 'end$' '^fox'; do
+      # shellcheck disable=SC2086
+      ZORSTR_CHUNK_SIZE=3 "$zorstr" grep -z $options -- "$pattern" records > got
+      # shellcheck disable=SC2086
+      grep -zP $options -- "$pattern" records > want
+      same "grep -z $options '$pattern'" got want
+    done
+  done
+
+  # Files: globs, hidden entries, symbolic links.
+  mkdir -p tree/sub tree/.hidden tree/skip
+  for f in tree/a.txt tree/b.log tree/sub/c.txt tree/.hidden/d.txt tree/skip/e.txt tree/.f.txt; do
+    printf 'fox in %s\n' "$f" > "$f"
+  done
+  ln -s ../a.txt tree/sub/link.txt
+  ln -s ../sub tree/skip/dirlink
+  ln -s .. tree/sub/up
+  for options in "-r" "-R" "-r --include=*.txt" "-r --exclude=*.txt" "-r --exclude-dir=sub" \
+                 "-r --exclude-dir=skip --include=*.txt" "-rl --exclude-dir=.hidden" "-rc --exclude=c*"; do
+    # shellcheck disable=SC2086
+    "$zorstr" grep $options fox tree 2> err | sort > got
+    # shellcheck disable=SC2086
+    grep $options fox tree 2> /dev/null | sort > want
+    same "grep $options" got want
+  done
+  "$zorstr" grep --exclude='*.log' -H fox tree/a.txt tree/b.log > got; grep --exclude='*.log' -H fox tree/a.txt tree/b.log > want
+  same "--exclude on operands" got want
+
+  # Missing files: -s says nothing, the status stays 2; -L, -V.
+  "$zorstr" grep -s fox text no-such-file > got 2> err; status "-s with a missing file" 2 $?
+  [ -s err ] && fail "-s printed: $(cat err)"
+  "$zorstr" grep -L zebra text a > got; status "-L listing every file" 1 $?
+  printf 'text\na\n' > want; same "-L" got want
+  "$zorstr" grep -V > got; status "-V" 0 $?
+  grep -q '^zorstr grep ' got || fail "-V text"
+}
+
+# Binary files: a zero byte in the first chunk.
+test_binary() {
+  printf 'fox one\n\0\nfox two\nthree\n' > bin
+  printf 'fox\n' > plain
+  for options in "" "-c" "-n" "-o" "-l" "-q" "-a" "-an" "--binary-files=text" "-I" "--binary-files=without-match" \
+                 "-c -a" "-A1"; do
+    for file in bin plain; do
+      # shellcheck disable=SC2086
+      ZORSTR_CHUNK_SIZE=5 "$zorstr" grep $options fox $file > got 2> err
+      zs=$?
+      # shellcheck disable=SC2086
+      grep $options fox $file > want 2> wanterr
+      gs=$?
+      same "binary: grep $options on $file" got want
+      status "binary: grep $options on $file" $gs $zs
+      sed 's/^grep: /zorstr: /' wanterr > wanterr2
+      same "binary: grep $options on $file, standard error" err wanterr2
+    done
+  done
+  "$zorstr" grep fox bin plain > got 2> err; grep fox bin plain > want 2> wanterr
+  same "binary among text files" got want
+  "$zorstr" grep -c fox -I bin plain > got; grep -c fox -I bin plain > want
+  same "-I counts nothing in a binary file" got want
+  "$zorstr" grep -v zebra bin 2> /dev/null | od -c | grep -q '\\0' && fail "a zero byte reached the output"
+}
+
+# A pipe is searched as its lines arrive: the writer sends the second line
+# only once the first has come out.
+test_stream() {
+  mkfifo pipe
+  for options in "--line-buffered" "--line-buffered -n" "--line-buffered -c"; do
+    : > out
+    # shellcheck disable=SC2086
+    "$zorstr" grep $options ERROR < pipe > out &
+    reader=$!
+    {
+      printf 'ERROR one\nok\n'
+      for _ in $(seq 100); do [ -s out ] && break; sleep 0.1; done
+      printf 'ERROR two\n'
+    } > pipe
+    wait $reader
+    case "$options" in
+      *-c*) printf '2\n' > want ;;  # a count comes at the end
+      *-n*) printf '1:ERROR one\n3:ERROR two\n' > want ;;
+      *) printf 'ERROR one\nERROR two\n' > want ;;
+    esac
+    same "grep $options from a pipe" out want
+  done
+  # Without the first line printed at once, the writer above gives up after
+  # 10 s; time that here: the whole exchange must take far less.
+  start=$(date +%s)
+  "$zorstr" grep --line-buffered ERROR < pipe > out &
+  reader=$!
+  { printf 'ERROR one\n'; for _ in $(seq 100); do [ -s out ] && break; sleep 0.1; done; printf 'ERROR two\n'; } > pipe
+  wait $reader
+  [ $(( $(date +%s) - start )) -lt 8 ] || fail "the first line waited for the end of the pipe"
+}
+
+# Long lines: a search whose work grows with the line finds its match on a
+# line of megabytes; a search beyond the work budget is named and skipped.
+test_longlines() {
+  { printf 'short\n'; base64 -w0 < /dev/urandom | tr -dc 'a-z' | head -c 3000000; printf 'b\nlast\n'; } > long
+  "$zorstr" grep -c '[a-z]+b' long > got; printf '1\n' > want; same "[a-z]+b on a 3 MB line" got want
+  "$zorstr" grep -o '[a-z]+b' long | wc -c > got; grep -oE '[a-z]+b' long | wc -c > want
+  same "-o [a-z]+b on a 3 MB line" got want
+  "$zorstr" grep -n '(a|b)+$' long | cut -c1-2 > got; printf '2:\n' > want; same "(a|b)+\$ on a 3 MB line" got want
+  "$zorstr" replace '[a-z]+b$' X long > got; printf 'short\nX\nlast\n' > want; same "replace on a 3 MB line" got want
+  # Backtracking without end: the work budget ends it, and the line is named.
+  { printf 'fox\n'; head -c 5000 /dev/zero | tr '\0' 'a'; printf '\nfox\n'; } > hard
+  "$zorstr" grep -n '(a|aa)+b|fox' hard > got 2> err; status "a search beyond the work budget" 2 $?
+  printf '1:fox\n3:fox\n' > want; same "the lines around the one beyond the budget" got want
+  grep -q '^zorstr: hard:2: .*work budget' err || fail "the line beyond the budget is named: $(cat err)"
+}
+
 test_replace() {
   bash "$here/gen_text.sh" 400 17 > text
   printf 'fox at the end' >> text
@@ -387,7 +591,7 @@ END
   # A pattern error is shown as by grep, with nothing on standard output.
   "$zorstr" debug-pattern '(ab' > got 2> err; status "debug-pattern of a bad pattern" 2 $?
   [ -s got ] && fail "debug-pattern of a bad pattern wrote to standard output"
-  printf 'zorstr: bad pattern: StatusBadRegExpSyntax (-186) at offset 3\n  (ab\n     ^\n' > want
+  printf 'zorstr: bad pattern: missing )\n  (ab\n     ^\n' > want
   same "debug-pattern caret" err want
 }
 

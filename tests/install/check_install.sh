@@ -47,6 +47,10 @@ check_prefix() {
     # The library finds its companion beside itself, whatever the program says.
     readelf -d "$libdir/libzorch.so" | grep -q 'R.*PATH.*\[\$ORIGIN\]' || fail "libzorch.so has no \$ORIGIN run path"
   fi
+  # The installed tool starts and searches, with no help from the loader's paths.
+  "$prefix/bin/zorstr" version > "$work/run.txt" 2>&1 || fail "installed zorstr does not start: $(cat "$work/run.txt")"
+  grep -q '^zorstr ' "$work/run.txt" || fail "installed zorstr version printed: $(cat "$work/run.txt")"
+  "$prefix/bin/zorstr" grep -c fox "$examples/sample.txt" > "$work/run.txt" || fail "installed zorstr grep failed"
 
   local out=$work/$name
   cmake -S "$source_dir/tests/install/consumer" -B "$out/cmake" -DCMAKE_PREFIX_PATH="$prefix" \

@@ -55,6 +55,57 @@ inline bool CodePointMatches(int32_t subject, int32_t pattern, bool ignoreCase) 
     return subject == pattern || (ignoreCase && FoldCase(subject) == FoldCase(pattern));
 }
 
+// In UTF-8 format with ignore-case a literal's multi-byte characters match by
+// case folding, as code points do; its ASCII bytes keep the byte rule.
+inline bool FoldsCharacters(const MatchContext& ctx) { return IgnoresCase(ctx) && ctx.format == kFormatUtf8; }
+
+// A character of a literal: a well-formed multi-byte UTF-8 sequence within
+// the literal's own `left` bytes, or else one byte.
+struct LiteralCharacter {
+    int32_t length;
+    int32_t value;
+};
+inline LiteralCharacter LiteralCharacterAt(const uint8_t* bytes, int32_t left) {
+    int32_t value = 0;
+    const int32_t length = bytes[0] >= 0xC0 ? Utf8Decode(bytes, left, &value) : 0;
+    return length > 1 ? LiteralCharacter{length, value} : LiteralCharacter{1, bytes[0]};
+}
+
+// The literal walked character by character: each multi-byte character takes
+// one valid subject character of the same folding, whatever its length.
+inline int32_t FoldedLiteralLength(const uint8_t* p, int32_t remaining, const uint8_t* bytes, int32_t length) {
+    int32_t taken = 0;
+    for (int32_t k = 0; k < length;) {
+        if (taken >= remaining) return kNoMatch;
+        const LiteralCharacter c = LiteralCharacterAt(bytes + k, length - k);
+        if (c.length == 1) {
+            if (!ByteMatches(p[taken], bytes[k], true)) return kNoMatch;
+            ++taken;
+        } else {
+            const Character ch = CharacterAt(p + taken, remaining - taken);
+            if (!ch.valid || !CodePointMatches(ch.value, c.value, true)) return kNoMatch;
+            taken += ch.length;
+        }
+        k += c.length;
+    }
+    return taken;
+}
+
+// Bytes that the literal of `length` bytes takes at p, or kNoMatch. Bytes
+// compare as ByteMatches has them; with `foldCharacters` (FoldsCharacters) a
+// multi-byte character may instead match a character of another spelling,
+// and the literal then takes what that character takes.
+inline int32_t LiteralLength(const uint8_t* p, int32_t remaining, const uint8_t* bytes, int32_t length,
+                             bool ignoreCase, bool foldCharacters) {
+    const int32_t common = remaining < length ? remaining : length;
+    int32_t k = 0;
+    while (k < common && ByteMatches(p[k], bytes[k], ignoreCase)) ++k;
+    if (k == length) return length;
+    // Up to k both rules agree; an ASCII byte at k fails under either.
+    if (!foldCharacters || bytes[k] < 0x80) return kNoMatch;
+    return FoldedLiteralLength(p, remaining, bytes, length);
+}
+
 // OpProperty, OpCodeRange and OpCodeRanges on a code point, each with its own
 // negated form.
 inline bool UnicodeItemBelongs(const RegExpInstruction& ins, int32_t codePoint) {
@@ -134,6 +185,20 @@ inline int32_t CharacterLengthBefore(const uint8_t* start, const uint8_t* end) {
     if (lead == end - 1 || *lead < 0xC0) return 1;
     int32_t value;
     return Utf8Decode(lead, end - lead, &value) == int32_t(end - lead) ? int32_t(end - lead) : 1;
+}
+
+// Does a walk by Utf8Length from `start` step on p (start <= p < end): p is
+// no continuation byte of a valid sequence that begins before it.
+inline bool IsCharacterStart(const uint8_t* start, const uint8_t* p, const uint8_t* end) {
+    if ((*p & 0xC0) != 0x80) return true;
+    const int64_t reach = p - start < 5 ? p - start : 5;
+    for (int64_t back = 1; back <= reach; ++back) {
+        const uint8_t b = p[-back];
+        if ((b & 0xC0) == 0x80) continue;
+        int32_t value;
+        return b < 0xC0 || Utf8Decode(p - back, end - (p - back), &value) <= back;
+    }
+    return true;
 }
 
 }  // namespace zorch::regexp

@@ -9,7 +9,9 @@ namespace zorch::regexp {
 namespace {
 
 // A range of byte values or code points; with ignore-case a character also
-// belongs when its folded form lies between the folded bounds.
+// belongs when a character of the same folding lies in the range. (Folding
+// is not monotonic: the folded bounds of [À-Þ] would take in ÷, which folds
+// to itself.)
 bool RangeBelongs(const RegExpInstruction& item, const Character& ch, bool ignoreCase) {
     if (item.a < 0x100 && item.b < 0x100 && ch.length == 1) {
         const uint8_t byte = uint8_t(ch.value);
@@ -23,8 +25,11 @@ bool RangeBelongs(const RegExpInstruction& item, const Character& ch, bool ignor
     if (!ch.valid) return false;
     if (ch.value >= item.a && ch.value <= item.b) return true;
     if (!ignoreCase) return false;
-    const int32_t folded = FoldCase(ch.value);
-    return folded >= FoldCase(item.a) && folded <= FoldCase(item.b);
+    int32_t members[kLargestFolding];
+    const int32_t count = CodePointsOfFolding(ch.value, members);
+    for (int32_t k = 0; k < count; ++k)
+        if (members[k] >= item.a && members[k] <= item.b) return true;
+    return false;
 }
 
 // One item's own verdict, before its c inverts it.
@@ -145,6 +150,7 @@ AsciiMask ClassMask(const MatchContext& ctx, int32_t set) {
 // been asked often enough in this search to be worth them.
 const uint64_t* AsciiVerdicts(MatchContext& ctx, int32_t set) {
     constexpr int32_t kUsesBeforeMask = 4;
+    if (!ctx.fastPaths) return nullptr;
     const uint32_t key = ctx.flags & (OptionIgnoreCase | OptionDotAll);
     MatchContext::ClassBits* entry = nullptr;
     for (MatchContext::ClassBits& candidate : ctx.classBits) {
@@ -216,12 +222,9 @@ MatchResult GreedyClassRepeat(const uint8_t* text, int32_t remaining, MatchConte
         goOn = true;
         break;
     }
+    if (!SpendSteps(ctx, level)) return kFailed;
     if (result == kDepthExhausted) return kDepthExhausted;
-    if (set == ctx.leadingRepeat) {
-        ctx.runFrom = text;
-        ctx.runTo = p;
-        ctx.runAscii = taken < 0x80 && (left == 0 || p[0] < 0x80);
-    }
+    if (set == ctx.leadingRepeat) RecordLeadingRun(ctx, text, p, taken < 0x80 && (left == 0 || p[0] < 0x80));
     // `level` characters are taken; the step at `level` either failed or goes on.
     matched += int32_t(p - text);
     // Every position given back starts with a character the class took: when
@@ -236,6 +239,8 @@ MatchResult GreedyClassRepeat(const uint8_t* text, int32_t remaining, MatchConte
             if (!CannotStart(ctx, literal, p, left)) {
                 ctx.pc = after;
                 result = MatchHere(p, left, ctx);
+            } else if (!SpendSteps(ctx, 1)) {
+                result = kFailed;
             }
             ctx.depthBudget = depth;
             if (result != kFailed) break;
@@ -283,12 +288,17 @@ MatchResult LazyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext
     const uint8_t* p = text;
     int32_t left = remaining;
     MatchResult result = kFailed;
+    uint8_t taken = 0;  // the bytes taken, or-ed: below 0x80 when all were ASCII
+    // The pattern's leading repeat has tried the rest at every place of its
+    // run once it stops at a character it cannot take.
+    const bool leading = set == ctx.leadingRepeat;
     for (;;) {
         if (left == 0) {
             if (min < 1) {
                 ctx.pc = after;
                 result = MatchHere(p, left, ctx);
             }
+            if (leading) RecordLeadingRun(ctx, text, p, taken < 0x80);
             break;
         }
         if (min < 1 && !ContinuationCannotStart(ctx, after, p, left)) {
@@ -299,9 +309,13 @@ MatchResult LazyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext
             }
             if (ctx.aborted) break;
         }
-        if (max < 1) break;
+        if (max < 1 || !SpendSteps(ctx, 1)) break;
         const int32_t length = ClassLength(ctx, set, p, left);
-        if (length == 0) break;
+        if (length == 0) {
+            if (leading) RecordLeadingRun(ctx, text, p, taken < 0x80 && p[0] < 0x80);
+            break;
+        }
+        taken |= p[0];
         matched += length;
         p += length;
         left -= length;

@@ -46,6 +46,9 @@ inline LeadingLiteral LiteralAtStartOf(const MatchContext& ctx, int32_t next) {
         if (ctx.program[next + 1].a == 0 || at->opcode == OpString) return literal;
         literal.depth += 1;
     }
+    if (at->opcode == OpString && literal.ignoreCase && ctx.format == kFormatUtf8 &&
+        LiteralCharacterAt(static_cast<const uint8_t*>(at->p), at->b).length > 1)
+        return literal;  // a character that folds may begin with another byte (k for U+212A)
     literal.byte = at->opcode == OpByte ? uint8_t(at->a) : static_cast<const uint8_t*>(at->p)[0];
     return literal;
 }
@@ -58,7 +61,7 @@ inline bool TryIsFree(const MatchContext& ctx, int32_t depth, const LeadingLiter
 // Would the rest, beginning with `literal`, fail at once at p without
 // touching a budget.
 inline bool CannotStart(const MatchContext& ctx, const LeadingLiteral& literal, const uint8_t* p, int32_t remaining) {
-    if (literal.byte < 0 || !TryIsFree(ctx, ctx.depthBudget, literal)) return false;
+    if (!ctx.fastPaths || literal.byte < 0 || !TryIsFree(ctx, ctx.depthBudget, literal)) return false;
     return remaining == 0 || !ByteMatches(p[0], uint8_t(literal.byte), literal.ignoreCase);
 }
 
@@ -70,7 +73,7 @@ inline bool ContinuationCannotStart(const MatchContext& ctx, int32_t next, const
 // back when it cannot take that literal's first byte; none unless it is ASCII.
 inline LeadingLiteral StopLiteralForRepeat(const MatchContext& ctx, int32_t next) {
     LeadingLiteral literal = LiteralAtStartOf(ctx, next);
-    if (literal.byte >= 0x80) literal.byte = -1;
+    if (literal.byte >= 0x80 || !ctx.fastPaths) literal.byte = -1;
     return literal;
 }
 

@@ -61,6 +61,7 @@ MatchResult MatchHere(const uint8_t* text, int32_t remaining, MatchContext& ctx)
     }
     const int32_t pc = ctx.pc;
     if (pc == ctx.end) {
+        if (pc == ctx.lookbehindMarker) return text == ctx.lookbehindAt ? kMatched : kFailed;
         return ctx.nonEmpty != 0 && pc == ctx.programEnd && ctx.captures[0].length == 0 ? kFailed : kMatched;
     }
     if (remaining < 0) return kFailed;
@@ -129,11 +130,9 @@ MatchResult MatchHere(const uint8_t* text, int32_t remaining, MatchContext& ctx)
                 result = RepeatAtom(text, remaining, ctx);
                 break;
             }
-            const int32_t length = ins.b;
-            if (remaining < length || remaining == 0) break;
-            const bool ignoreCase = IgnoresCase(ctx);
-            const auto* bytes = static_cast<const uint8_t*>(ins.p);
-            if (!CaptureMatches(text, bytes, length, ignoreCase)) break;
+            const int32_t length = LiteralLength(text, remaining, static_cast<const uint8_t*>(ins.p), ins.b,
+                                                 IgnoresCase(ctx), FoldsCharacters(ctx));
+            if (length == kNoMatch) break;
             result = TakeAndGoOn(length);
             break;
         }
@@ -170,7 +169,10 @@ MatchResult MatchHere(const uint8_t* text, int32_t remaining, MatchContext& ctx)
             if (ins.a == 0) {
                 result = ctx.nonEmpty != 0 && matched == 0 ? kFailed : kMatched;
             } else if (ins.a < 0) {
-                result = kMatched;  // the end of an alternative of a sub-program's body
+                // The end of an alternative of a sub-program's body; a
+                // lookbehind's body must end where the lookbehind stands.
+                const bool lookbehindBody = ctx.lookbehindMarker >= 0 && ins.a == ctx.program[ctx.lookbehindMarker].a;
+                result = !lookbehindBody || text == ctx.lookbehindAt ? kMatched : kFailed;
             } else {
                 ctx.pc = ctx.groupStates[ins.a].startPc + ctx.program[ctx.groupStates[ins.a].startPc].b + 1;
                 result = GroupEndStep(text, remaining, ctx, ins.a);

@@ -54,15 +54,29 @@ bool RunSubprogram(const uint8_t* text, int32_t remaining, MatchContext& ctx, in
 
 namespace {
 
-// Where a lookbehind body of `characters` characters starts before `text`:
-// that many characters back when there are as many, else as many bytes back.
+// Where a lookbehind body of `characters` characters starts before `text`,
+// or null when fewer characters lie before it.
 const uint8_t* LookbehindStart(const MatchContext& ctx, const uint8_t* text, int32_t characters) {
     const uint8_t* start = text;
     for (int32_t k = 0; k < characters; ++k) {
-        if (start == ctx.subjectStart) return text - characters;
+        if (start == ctx.subjectStart) return nullptr;
         start -= CharacterLengthBefore(ctx.subjectStart, start);
     }
     return start;
+}
+
+// A lookbehind's body, run from `start`, matches only where it ends at
+// `text`, so that it never takes in what follows the lookbehind.
+bool RunLookbehindBody(const uint8_t* start, const uint8_t* text, int32_t remaining, MatchContext& ctx,
+                       int32_t opening) {
+    const int32_t outerMarker = ctx.lookbehindMarker;
+    const uint8_t* outerAt = ctx.lookbehindAt;
+    ctx.lookbehindMarker = GroupEndIndex(ctx.program, opening);
+    ctx.lookbehindAt = text;
+    const bool matched = RunSubprogram(start, remaining + int32_t(text - start), ctx, opening);
+    ctx.lookbehindMarker = outerMarker;
+    ctx.lookbehindAt = outerAt;
+    return matched;
 }
 
 }  // namespace
@@ -84,7 +98,7 @@ MatchResult MatchLookaround(const uint8_t* text, int32_t remaining, MatchContext
         bodyMatched = RunSubprogram(text, remaining, ctx, opening);
     } else if (text - ctx.subjectStart >= ins.c) {
         const uint8_t* start = LookbehindStart(ctx, text, ins.c);
-        bodyMatched = RunSubprogram(start, remaining + int32_t(text - start), ctx, opening);
+        if (start != nullptr) bodyMatched = RunLookbehindBody(start, text, remaining, ctx, opening);
     }
     matched = matchedBefore;  // a lookaround takes no room in the match
     MatchResult result = kFailed;

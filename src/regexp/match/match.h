@@ -37,6 +37,10 @@ struct MatchContext {
     // the match limit reported as exceeded): the machine stack coming close to
     // its end, and a budget of interpreter steps that grows with the subject.
     int32_t programEnd;         // instructionCount: where nonEmpty applies
+    // The shortcuts that leave out tries which could not change a result
+    // (skipped starts, continuations that cannot begin, the stop of giving
+    // back, the ASCII verdicts of classes). Tests turn them off to compare.
+    bool fastPaths;
     const uint8_t* searchStart; // where the current search began (a global search starts many)
     bool aborted;
     int64_t stepBudget;
@@ -48,6 +52,11 @@ struct MatchContext {
     const uint8_t* runFrom;
     const uint8_t* runTo;
     bool runAscii;
+    // The innermost lookbehind whose body is running: the index of the body's
+    // end marker (-1 for none) and the position the body must end at, where
+    // the lookbehind stands.
+    int32_t lookbehindMarker;
+    const uint8_t* lookbehindAt;
     const char* stackCheckAt;   // a frame below this address asks how much stack is left
     const char* stackLimit;     // stack known to be usable down to here; null until first asked
     bool stackEndKnown;         // stackLimit is the end of the stack, not just as far as was probed
@@ -77,6 +86,26 @@ inline MatchResult Overflow(MatchContext& ctx) {
 // Ends the whole search: every later frame fails at once, and the driver
 // reports the match limit as exceeded.
 void AbortSearch(MatchContext& ctx);
+
+// Work done without entering MatchHere (the characters a repeat tests, the
+// tries it leaves out, the starts the driver passes over) counts toward the
+// step budget like the frames it stands for, so that the budget bounds the
+// time of every search. False, with the search ended, when it is spent.
+inline bool SpendSteps(MatchContext& ctx, int64_t steps) {
+    ctx.stepBudget -= steps;
+    if (ctx.stepBudget >= 0) return true;
+    AbortSearch(ctx);
+    return false;
+}
+
+// The run the pattern's leading repeat took in this attempt, from `from` to
+// `to`; `ascii` when it and the byte after it are all ASCII. When the attempt
+// fails without meeting a budget, the driver may go on from `to`.
+inline void RecordLeadingRun(MatchContext& ctx, const uint8_t* from, const uint8_t* to, bool ascii) {
+    ctx.runFrom = from;
+    ctx.runTo = to;
+    ctx.runAscii = ascii;
+}
 // Sets up the stack guard for a search that starts from the calling frame.
 void StartStackGuard(MatchContext& ctx);
 

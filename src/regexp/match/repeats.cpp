@@ -84,13 +84,8 @@ MatchResult Greedy(const uint8_t* text, int32_t remaining, MatchContext& ctx, co
         left -= length;
         ++count;
     }
-    if (leading) {
-        // The pattern's leading repeat: the driver may pass over this run.
-        ctx.runFrom = text;
-        ctx.runTo = p;
-        ctx.runAscii = taken < 0x80 && count < max && (left == 0 || p[0] < 0x80);
-    }
-    if (count < min) return kFailed;
+    if (leading) RecordLeadingRun(ctx, text, p, taken < 0x80 && count < max && (left == 0 || p[0] < 0x80));
+    if (!SpendSteps(ctx, count) || count < min) return kFailed;
     int32_t& matched = ctx.captures[0].length;
     matched += int32_t(p - text);
     --ctx.depthBudget;
@@ -113,6 +108,8 @@ MatchResult Greedy(const uint8_t* text, int32_t remaining, MatchContext& ctx, co
                 break;
             }
             if (ctx.aborted) break;
+        } else if (!SpendSteps(ctx, 1)) {
+            break;
         }
         if (count == min) break;
         if (stopGivingBack && TryIsFree(ctx, ctx.depthBudget, stop)) break;
@@ -141,15 +138,21 @@ int32_t PeekByte(const MatchContext& ctx, int32_t next) {
 
 template <class Atom>
 MatchResult Lazy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const Atom& atom, int32_t min, int32_t max,
-             int32_t next, bool peek) {
+                 int32_t next, bool peek, bool leading = false) {
     const uint8_t* p = text;
     int32_t left = remaining;
     int32_t count = 0;
+    uint8_t taken = 0;  // the bytes taken, or-ed
     for (; count < min; ++count) {
         const int32_t length = left > 0 ? atom.Length(p, left) : kNoMatch;
-        if (length == kNoMatch) return kFailed;
+        if (length == kNoMatch) break;
+        taken |= p[0] | p[length - 1];
         p += length;
         left -= length;
+    }
+    if (!SpendSteps(ctx, count) || count < min) {
+        if (leading) RecordLeadingRun(ctx, text, p, taken < 0x80 && (left == 0 || p[0] < 0x80));
+        return kFailed;
     }
     if (min > max || min > remaining) return kFailed;
     int32_t& matched = ctx.captures[0].length;
@@ -167,9 +170,16 @@ MatchResult Lazy(const uint8_t* text, int32_t remaining, MatchContext& ctx, cons
             }
             if (ctx.aborted) break;
         }
-        if (count + 1 > most || left == 0) break;
-        const int32_t length = atom.Length(p, left);
-        if (length == kNoMatch) break;
+        if (count + 1 > most) break;
+        const int32_t length = left > 0 ? atom.Length(p, left) : kNoMatch;
+        if (length == kNoMatch) {
+            // The pattern's leading repeat tried the rest at every place of
+            // its run, up to the first character it cannot take.
+            if (leading) RecordLeadingRun(ctx, text, p, taken < 0x80 && (left == 0 || p[0] < 0x80));
+            break;
+        }
+        if (!SpendSteps(ctx, 1)) break;
+        taken |= p[0] | p[length - 1];
         matched += length;
         p += length;
         left -= length;
@@ -223,25 +233,26 @@ MatchResult RepeatAtom(const uint8_t* text, int32_t remaining, MatchContext& ctx
             const int32_t tail = CharacterLengthBefore(bytes, bytes + ins.b);
             const int32_t head = ins.b - tail;
             const bool ignoreCase = IgnoresCase(ctx);
-            if (remaining < head || !CaptureMatches(text, bytes, head, ignoreCase)) return kFailed;
+            const int32_t taken = LiteralLength(text, remaining, bytes, head, ignoreCase, FoldsCharacters(ctx));
+            if (taken == kNoMatch) return kFailed;
             int32_t value = bytes[head];
             if (tail > 1) Utf8Decode(bytes + head, tail, &value);
             const StringTail atom{bytes + head, tail, value, ignoreCase};
             int32_t& matched = ctx.captures[0].length;
-            matched += head;
-            const int32_t left = remaining - head;
+            matched += taken;
+            const int32_t left = remaining - taken;
             MatchResult result;
             if (left == 0 && min > 0) result = kFailed;
-            else if (lazy) result = Lazy(text + head, left, ctx, atom, min, max, next, tail == 1);
-            else result = Greedy(text + head, left, ctx, atom, min, max, next);
-            if (result != kMatched) matched -= head;
+            else if (lazy) result = Lazy(text + taken, left, ctx, atom, min, max, next, tail == 1);
+            else result = Greedy(text + taken, left, ctx, atom, min, max, next);
+            if (result != kMatched) matched -= taken;
             return result;
         }
         default: {
             const ProgramAtom atom{ins, ctx};
             if (lazy) {
                 const bool peek = ins.opcode == OpByte || ins.opcode == OpAnyByte || ins.opcode == OpClassEscape;
-                return Lazy(text, remaining, ctx, atom, min, max, next, peek);
+                return Lazy(text, remaining, ctx, atom, min, max, next, peek, pc == ctx.leadingRepeat);
             }
             return Greedy(text, remaining, ctx, atom, min, max, next, pc == ctx.leadingRepeat);
         }

@@ -20,13 +20,41 @@ struct Literal {
     const uint8_t* bytes;
     int32_t length;
     bool ignoreCase;
+    bool foldCharacters;  // it holds a multi-byte character that matches by folding
+    ByteSet leads;        // with foldCharacters: the bytes an occurrence can begin with
 };
 
-// The literal of an OpByte or OpString instruction.
-Literal LiteralOf(const RegExpInstruction& ins, bool ignoreCase) {
-    if (ins.opcode == OpByte) return {reinterpret_cast<const uint8_t*>(&ins.a), 1, ignoreCase};  // its low byte
-    return {static_cast<const uint8_t*>(ins.p), ins.b, ignoreCase};
+// The literal of an OpByte or OpString instruction, compared as the matcher
+// compares it in `format`.
+Literal LiteralOf(const RegExpInstruction& ins, bool ignoreCase, int32_t format) {
+    if (ins.opcode == OpByte) return {reinterpret_cast<const uint8_t*>(&ins.a), 1, ignoreCase, false, {}};  // its low byte
+    Literal literal{static_cast<const uint8_t*>(ins.p), ins.b, ignoreCase, false, {}};
+    if (!ignoreCase || format != kFormatUtf8) return literal;
+    for (int32_t k = 0; k < literal.length && !literal.foldCharacters;) {
+        const int32_t step = LiteralCharacterAt(literal.bytes + k, literal.length - k).length;
+        literal.foldCharacters = step > 1;
+        k += step;
+    }
+    if (!literal.foldCharacters) return literal;
+    literal.leads.Add(literal.bytes[0]);
+    if (IsAsciiLetter(literal.bytes[0])) literal.leads.Add(literal.bytes[0] ^ 0x20);
+    const LiteralCharacter first = LiteralCharacterAt(literal.bytes, literal.length);
+    int32_t members[kLargestFolding];
+    const int32_t count = first.length > 1 ? CodePointsOfFolding(first.value, members) : 0;
+    for (int32_t k = 0; k < count; ++k) literal.leads.Add(Utf8LeadByte(members[k]));
+    return literal;
 }
+
+// Bytes the occurrence of the literal at p takes (the literal's own length
+// unless a character matched by folding has another), or kNoMatch.
+int32_t TakenAt(const uint8_t* p, int32_t remaining, const Literal& literal) {
+    if (remaining < 1 || (literal.foldCharacters && !literal.leads.Has(p[0]))) return kNoMatch;
+    return LiteralLength(p, remaining, literal.bytes, literal.length, literal.ignoreCase, literal.foldCharacters);
+}
+
+// A folded occurrence takes at most twice the literal's bytes: a character of
+// two or more bytes matches one of at most four.
+int32_t LongestOccurrence(const Literal& literal) { return literal.foldCharacters ? 2 * literal.length : literal.length; }
 
 bool EqualsIgnoringCase(const uint8_t* text, const Literal& literal) {
     for (int32_t k = 0; k < literal.length; ++k)
@@ -34,9 +62,25 @@ bool EqualsIgnoringCase(const uint8_t* text, const Literal& literal) {
     return true;
 }
 
+// An ASCII literal ignoring case goes to the case-folded vector search; the
+// bytes of 0x80 and more keep the byte loop, whose folding other formats may
+// widen.
+bool AsciiOnly(const Literal& literal) {
+    uint8_t any = 0;
+    for (int32_t k = 0; k < literal.length; ++k) any |= literal.bytes[k];
+    return any < 0x80;
+}
+
 // First / last start of the literal in text[0..length), or -1.
 int32_t FindFirst(const uint8_t* text, int32_t length, const Literal& literal) {
+    if (literal.foldCharacters) {
+        for (int32_t i = 0; i < length; ++i)
+            if (TakenAt(text + i, length - i, literal) != kNoMatch) return i;
+        return -1;
+    }
     if (literal.length > length) return -1;
+    if (literal.ignoreCase && AsciiOnly(literal))
+        return search::FindSubstringForwardIgnoringCase(text, length, literal.bytes, literal.length);
     if (literal.ignoreCase) {
         for (int32_t i = 0; i + literal.length <= length; ++i)
             if (EqualsIgnoringCase(text + i, literal)) return i;
@@ -48,6 +92,8 @@ int32_t FindFirst(const uint8_t* text, int32_t length, const Literal& literal) {
 
 int32_t FindLast(const uint8_t* text, int32_t length, const Literal& literal) {
     if (literal.length > length) return -1;
+    if (literal.ignoreCase && AsciiOnly(literal))
+        return search::FindSubstringBackwardIgnoringCase(text, length, literal.bytes, literal.length);
     if (literal.ignoreCase) {
         for (int32_t i = length - literal.length; i >= 0; --i)
             if (EqualsIgnoringCase(text + i, literal)) return i;
@@ -57,29 +103,60 @@ int32_t FindLast(const uint8_t* text, int32_t length, const Literal& literal) {
     return search::FindSubstringBackward(text, length, literal.bytes, literal.length);
 }
 
+// The end of the occurrence that ends last in text[0..length), or -1. Folded
+// occurrences differ in length, so the last to start need not end last.
+int32_t EndOfLast(const uint8_t* text, int32_t length, const Literal& literal) {
+    if (!literal.foldCharacters) {
+        const int32_t last = FindLast(text, length, literal);
+        return last < 0 ? -1 : last + literal.length;
+    }
+    int32_t end = -1;
+    for (int32_t i = length - 1; i >= 0 && (end < 0 || i + LongestOccurrence(literal) > end); --i) {
+        const int32_t taken = TakenAt(text + i, length - i, literal);
+        if (taken != kNoMatch && i + taken > end) end = i + taken;
+    }
+    return end;
+}
+
+// The first occurrence in text[0..length) where a search of `format` can
+// start: in UTF-8 format never inside a character of the searched part,
+// which ends at `end`.
+int32_t FindFirstStart(const uint8_t* text, int32_t length, const uint8_t* end, const Literal& literal,
+                       int32_t format) {
+    for (int32_t from = 0;;) {
+        const int32_t at = FindFirst(text + from, length - from, literal);
+        if (at < 0) return -1;
+        if (format != kFormatUtf8 || IsCharacterStart(text, text + from + at, end)) return from + at;
+        from += at + 1;
+    }
+}
+
 // Every match ends with the required literal, so nothing after its last
 // occurrence need be searched. A quantifier after a string repeats only the
-// string's last character, which is then what every match ends with. A
-// lookahead may look past the end of a match, and a once-group keeps a first
-// match that may run past it: then only a missing literal cuts.
+// string's last character, which is then what every match ends with; a
+// character of several bytes repeated that way compares as a code point (by
+// folding with ignore-case, and with the value of a lone byte), which no byte
+// search finds, so it cuts nothing. A lookahead may look past the end of a
+// match, and a once-group keeps a first match that may run past it: then only
+// a missing literal cuts.
 int32_t RequiredLiteralCut(const RegExpState* state, const uint8_t* src, int32_t len) {
     const int32_t index = state->requiredLiteral;
     if (index < 0) return len;
     const RegExpInstruction* program = state->program;
     const RegExpInstruction& ins = program[index];
-    Literal literal = LiteralOf(ins, (ins.c & OptionIgnoreCase) != 0);
+    Literal literal = LiteralOf(ins, (ins.c & OptionIgnoreCase) != 0, state->format);
     if (ins.opcode == OpString && index + 1 < state->instructionCount && IsQuantifierOp(program[index + 1].opcode)) {
         const int32_t tail = CharacterLengthBefore(literal.bytes, literal.bytes + literal.length);
-        literal.bytes += literal.length - tail;
-        literal.length = tail;
+        if (tail > 1 && (literal.ignoreCase || literal.bytes[literal.length - tail] < 0xC4)) return len;
+        literal = {literal.bytes + literal.length - tail, tail, literal.ignoreCase, false, {}};
     }
-    const int32_t last = FindLast(src, len, literal);
-    if (last < 0) return 0;
+    const int32_t end = EndOfLast(src, len, literal);
+    if (end < 0) return 0;
     for (int32_t i = 0; i < state->instructionCount; i = NextInstruction(program, i))
         if (program[i].opcode == OpLookahead || program[i].opcode == OpNegLookahead ||
             program[i].opcode == OpOnceGroup)
             return len;
-    return last + literal.length;
+    return end;
 }
 
 void ResetGroups(MatchContext& ctx) {
@@ -106,7 +183,10 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const
         if (plan.requiredByte >= 0 && anchorMode == AnchorNone && !plan.nestsPerIteration && requiredAt < p &&
             int64_t(ctx.depthBudget) > skipBudget + int64_t(left) && int64_t(ctx.limitBudget) > skipBudget + int64_t(left)) {
             const int32_t at = search::FindByteForward(p, left, uint8_t(plan.requiredByte));
-            if (at < 0) break;
+            if (at < 0) {
+                SpendSteps(ctx, left);  // the starts left out
+                break;
+            }
             requiredAt = p + at;
         }
         if (skip && (left == 0 || !plan.firstBytes.Has(p[0])) && ctx.depthBudget > skipBudget &&
@@ -124,10 +204,12 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const
                 }
                 p += next;
                 left -= next;
+                if (!SpendSteps(ctx, next)) break;
             } else {
                 const int32_t step = Utf8Length(p, left);
                 p += step;
                 left -= step;
+                if (!SpendSteps(ctx, 1)) break;
             }
             continue;
         }
@@ -173,6 +255,7 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const
             if (lineFeed < 0) break;
             p += lineFeed + 1;
             left -= lineFeed + 1;
+            if (!SpendSteps(ctx, lineFeed)) break;
         } else {
             const int32_t step = ctx.format == RegExpFormatUtf8 ? Utf8Length(p, left) : 1;
             p += step;
@@ -183,7 +266,7 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const
     return result;
 }
 
-void InitContext(MatchContext& ctx, RegExpState* state, const uint8_t* src, int32_t len) {
+void InitContext(MatchContext& ctx, RegExpState* state, const uint8_t* src, int32_t len, bool fastPaths) {
     ctx.pc = 0;
     ctx.end = state->instructionCount;
     ctx.flags = uint32_t(state->options);
@@ -197,10 +280,13 @@ void InitContext(MatchContext& ctx, RegExpState* state, const uint8_t* src, int3
     ctx.groupStates = state->groupStates;
     ctx.depthBudget = state->matchLimit / 4;
     ctx.programEnd = state->instructionCount;
+    ctx.fastPaths = fastPaths;
     ctx.aborted = false;
     ctx.overflows = 0;
     ctx.leadingRepeat = -1;
     ctx.runFrom = nullptr;
+    ctx.lookbehindMarker = -1;
+    ctx.lookbehindAt = nullptr;
     // Far more interpreter steps than any ordinary search takes (they stay
     // below one step per subject byte); a search that needs more is
     // backtracking without end. A limit above the default buys depth for long
@@ -230,10 +316,8 @@ void CopyRecords(const MatchContext& ctx, int32_t firstSlot, int32_t count, RegE
     }
 }
 
-}  // namespace
-
-StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExpMatch* matches, int32_t* numMatches,
-                     GlobalRecords records) {
+StatusCode SearchWith(const uint8_t* src, int32_t len, RegExpState* state, RegExpMatch* matches, int32_t* numMatches,
+                      GlobalRecords records, const SearchControls& controls, MatchContext& ctx) {
     const int32_t slots = state->captureSlotCount;
     const uint32_t options = uint32_t(state->options);
     const bool ignoreCase = (options & OptionIgnoreCase) != 0;
@@ -241,23 +325,26 @@ StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExp
     const uint8_t* text = src;
     // A pattern that is one literal is found by the forward search alone; the
     // cut would only read the subject once more.
-    const bool lone = state->instructionCount == 1 && state->literalPrefixKind == LiteralPrefixMandatory;
+    const bool lone =
+        controls.fastPaths && state->instructionCount == 1 && state->literalPrefixKind == LiteralPrefixMandatory;
     int32_t length = lone ? len : RequiredLiteralCut(state, src, len);
 
     if (state->literalPrefixKind == LiteralPrefixAlternation && !global) {
-        // literal | literal | ...: the earliest occurrence, the first literal on a tie.
+        // literal | literal | ...: the earliest occurrence where a match can
+        // start, the first literal on a tie.
         int32_t best = -1;
         int32_t bestLength = 0;
         const int32_t n = state->instructionCount;
         for (int32_t i = 0; i < n; i += kAlternationStep) {
             if (!IsLiteralOp(state->program[i].opcode)) continue;
-            const Literal literal = LiteralOf(state->program[i], ignoreCase);
+            const Literal literal = LiteralOf(state->program[i], ignoreCase, state->format);
             // Only an occurrence that starts no later than the best so far can win.
-            const int32_t within = best < 0 || best + literal.length > length ? length : best + literal.length;
-            const int32_t at = FindFirst(text, within, literal);
+            const int32_t reach = LongestOccurrence(literal);
+            const int32_t within = best < 0 || best + reach > length ? length : best + reach;
+            const int32_t at = FindFirstStart(text, within, text + length, literal, state->format);
             if (at >= 0 && (best < 0 || at < best)) {
                 best = at;
-                bestLength = literal.length;
+                bestLength = literal.foldCharacters ? TakenAt(text + at, length - at, literal) : literal.length;
             }
         }
         if (best < 0) {
@@ -270,8 +357,8 @@ StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExp
     }
     const bool prefixSkip = PrefixSkipAllowed(state);
     const Literal prefix = state->literalPrefixKind == LiteralPrefixMandatory
-                               ? LiteralOf(state->program[0], ignoreCase)
-                               : Literal{nullptr, 0, false};
+                               ? LiteralOf(state->program[0], ignoreCase, state->format)
+                               : Literal{nullptr, 0, false, false, {}};
     if (prefixSkip) {
         const int32_t at = FindFirst(text, length, prefix);
         if (at >= 0) {
@@ -279,9 +366,8 @@ StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExp
             length -= at;
         }
     }
-    const SearchPlan plan = MakeSearchPlan(state);
-    MatchContext ctx;
-    InitContext(ctx, state, src, len);
+    const SearchPlan plan = MakeSearchPlan(state, controls.fastPaths);
+    InitContext(ctx, state, src, len, controls.fastPaths);
     ctx.leadingRepeat = plan.leadingRepeat;
 
     if (!global) {
@@ -354,6 +440,21 @@ StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExp
     }
     *numMatches = filled;
     return filled > 0 && filled < perMatch ? StatusGroupsTruncated : StatusOk;
+}
+
+}  // namespace
+
+StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExpMatch* matches, int32_t* numMatches,
+                     GlobalRecords records, const SearchControls& controls, SearchReport* report) {
+    MatchContext ctx;
+    ctx.aborted = false;  // an alternation of literals ends before the context is set up
+    ctx.stepBudget = 0;
+    const StatusCode status = SearchWith(src, len, state, matches, numMatches, records, controls, ctx);
+    if (report != nullptr) {
+        report->stepBudgetSpent = ctx.aborted && ctx.stepBudget < 0;
+        report->stackSpent = ctx.aborted && ctx.stepBudget >= 0;
+    }
+    return status;
 }
 
 }  // namespace zorch::regexp

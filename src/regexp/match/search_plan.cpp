@@ -39,20 +39,28 @@ Anchoring AnchoringOf(const RegExpState* state) {
     return {mode, n, byLeadingAny && mode == AnchorLineStart};
 }
 
+// Does any part of the program ignore case: its options, or an option change
+// inside it.
+bool AnyPartIgnoresCase(const RegExpState* state) {
+    if ((state->options & OptionIgnoreCase) != 0) return true;
+    for (int32_t i = 0; i < state->instructionCount; i = NextInstruction(state->program, i)) {
+        const RegExpInstruction& ins = state->program[i];
+        if ((ins.opcode == OpSetFlags && (ins.a & OptionIgnoreCase)) ||
+            (ins.opcode == OpFlagGroup && (ins.c & OptionIgnoreCase)))
+            return true;
+    }
+    return false;
+}
+
 // The bytes that can begin a match, found by walking the start of the
 // program: a byte outside them, or the end of the subject, cannot start one.
 // Each step keeps to a superset; where a construct is not looked into, every
 // byte is allowed.
 class FirstBytes {
 public:
-    explicit FirstBytes(const RegExpState* state) : program_(state->program), n_(state->instructionCount) {
-        foldCase_ = (state->options & OptionIgnoreCase) != 0;
-        for (int32_t i = 0; i < n_ && !foldCase_; i = NextInstruction(program_, i)) {
-            const RegExpInstruction& ins = program_[i];
-            foldCase_ = (ins.opcode == OpSetFlags && (ins.a & OptionIgnoreCase)) ||
-                        (ins.opcode == OpFlagGroup && (ins.c & OptionIgnoreCase));
-        }
-    }
+    explicit FirstBytes(const RegExpState* state)
+        : program_(state->program), n_(state->instructionCount), foldCase_(AnyPartIgnoresCase(state)),
+          utf8_(state->format == kFormatUtf8) {}
 
     // False when the program can match the empty string or starts with
     // something not looked into.
@@ -67,6 +75,21 @@ private:
     void AddByte(ByteSet* set, uint32_t b) const {
         set->Add(b & 0xFF);
         if (foldCase_ && IsAsciiLetter(uint8_t(b))) set->Add((b & 0xFF) ^ 0x20);
+    }
+    // The first bytes of the characters of the same folding as `codePoint`
+    // (U+212A for k), where any part of the pattern ignores case.
+    void AddFolding(ByteSet* set, int32_t codePoint) const {
+        if (!foldCase_) return;
+        int32_t members[kLargestFolding];
+        const int32_t count = CodePointsOfFolding(codePoint, members);
+        for (int32_t k = 0; k < count; ++k) set->Add(Utf8LeadByte(members[k]));
+    }
+    // A literal begins with its first byte, or in UTF-8 format with ignore-case
+    // with any character of the folding of the character it begins with.
+    void AddLiteral(ByteSet* set, const uint8_t* bytes, int32_t length) const {
+        AddByte(set, bytes[0]);
+        const LiteralCharacter first = LiteralCharacterAt(bytes, length);
+        if (utf8_ && first.length > 1) AddFolding(set, first.value);
     }
     static void AddEscape(ByteSet* set, int32_t letter) {
         switch (letter) {
@@ -88,7 +111,7 @@ private:
         const RegExpInstruction& ins = program[i];
         switch (ins.opcode) {
             case OpByte: AddByte(set, uint32_t(ins.a)); break;
-            case OpString: AddByte(set, static_cast<const uint8_t*>(ins.p)[0]); break;
+            case OpString: AddLiteral(set, static_cast<const uint8_t*>(ins.p), ins.b); break;
             case OpClassEscape: AddEscape(set, ins.a); break;
             case OpCharSet: {
                 // Only a plain class of plain items is looked into.
@@ -105,7 +128,12 @@ private:
                     } else if (item.opcode == OpClassEscape) {
                         AddEscape(set, item.a);
                     } else if (item.opcode == OpByteRange && item.b < 0x80) {
-                        for (int32_t b = item.a < 0 ? 0 : item.a; b <= item.b; ++b) AddByte(set, uint32_t(b));
+                        // A multi-byte character is tested by its code point,
+                        // which may share a letter's folding.
+                        for (int32_t b = item.a < 0 ? 0 : item.a; b <= item.b; ++b) {
+                            AddByte(set, uint32_t(b));
+                            if (IsAsciiLetter(uint8_t(b))) AddFolding(set, b);
+                        }
                     } else {
                         set->AddAll();
                     }
@@ -179,15 +207,18 @@ private:
     const RegExpInstruction* program_;
     int32_t n_;
     bool foldCase_;
+    bool utf8_;
 };
 
-// A pattern that begins with a greedy unbounded repeat of a class or class
-// escape (alone, or as the whole body of a group that is not repeated, when
-// no back-reference can read that group). An attempt at p runs the repeat to
-// the end E of its run and tries the rest at E, E - 1, ... down to its minimum.
-// An attempt from a later start inside the run tries the rest at a part of
-// those same places, in the same state; so when the attempt at p failed
-// without meeting a budget, every start up to E fails too.
+// A pattern that begins with an unbounded repeat, greedy or lazy, of a class,
+// class escape or byte (alone, or as the whole body of a group that is not
+// repeated, when no back-reference can read that group). An attempt at p that
+// fails has tried the rest at every place from p plus the minimum up to the
+// end E of the run (the greedy one from E down, the lazy one from the minimum
+// up). An attempt from a later start inside the run tries the rest at a part
+// of those same places, in the same state but for more depth left; so when
+// the attempt at p failed without meeting a budget, every start up to E fails
+// too. The minimum does not matter: a minimum of 0 only adds the place p.
 int32_t LeadingRepeatOf(const RegExpState* state) {
     const RegExpInstruction* program = state->program;
     const int32_t n = state->instructionCount;
@@ -199,21 +230,24 @@ int32_t LeadingRepeatOf(const RegExpState* state) {
         for (int32_t i = 0; i < n; i = NextInstruction(program, i))
             if (program[i].opcode == OpBackref) return -1;
     }
-    if (atom >= n || (program[atom].opcode != OpCharSet && program[atom].opcode != OpClassEscape)) return -1;
-    const int32_t record = NextInstruction(program, atom);
-    if (record >= n || program[record].opcode != OpGreedyQuant || program[record].a < 1 ||
-        program[record].b != kUnbounded)
+    if (atom >= n || (program[atom].opcode != OpCharSet && program[atom].opcode != OpClassEscape &&
+                      program[atom].opcode != OpByte))
         return -1;
+    const int32_t record = NextInstruction(program, atom);
+    if (record >= n || !IsQuantifierOp(program[record].opcode) || program[record].b != kUnbounded) return -1;
     if (atom == 1 && record + 1 != GroupEndIndex(program, 0)) return -1;  // the repeat is the whole body
     return atom;
 }
 
 // A byte that every match contains: a top-level literal that is not optional,
 // of a byte that matches only itself (no letter, which ignore-case would
-// widen). None when there are top-level alternatives.
+// widen, and in UTF-8 format with ignore-case no byte of a character, which
+// matches any character of its folding). None when there are top-level
+// alternatives.
 int32_t RequiredByte(const RegExpState* state) {
     const RegExpInstruction* program = state->program;
     const int32_t n = state->instructionCount;
+    const bool foldsCharacters = state->format == kFormatUtf8 && AnyPartIgnoresCase(state);
     for (int32_t i = 0; i < n;) {
         const RegExpInstruction& ins = program[i];
         if (ins.opcode == OpAltEnd) return -1;
@@ -224,7 +258,7 @@ int32_t RequiredByte(const RegExpState* state) {
                                                         : static_cast<const uint8_t*>(ins.p);
             const int32_t length = ins.opcode == OpByte ? 1 : ins.b;
             for (int32_t k = 0; k < length; ++k)
-                if (!IsAsciiLetter(bytes[k])) {
+                if (!IsAsciiLetter(bytes[k]) && !(foldsCharacters && bytes[k] >= 0x80)) {
                     // Only a top-level run ahead of any alternation of the whole
                     // pattern gets here; the rest of the program must agree.
                     for (int32_t j = next; j < n; j = NextInstruction(program, j))
@@ -249,7 +283,7 @@ bool NestsPerIteration(const RegExpState* state) {
 
 }  // namespace
 
-SearchPlan MakeSearchPlan(const RegExpState* state) {
+SearchPlan MakeSearchPlan(const RegExpState* state, bool fastPaths) {
     const uint32_t options = uint32_t(state->options);
     const Anchoring anchoring = AnchoringOf(state);
     ByteSet firstBytes;
@@ -262,6 +296,13 @@ SearchPlan MakeSearchPlan(const RegExpState* state) {
     plan.firstBytesAligned = (plan.firstBytes.bits[2] & 0xFFFFFFFFFFFFFFFFull) == 0;  // none of 0x80-0xBF
     plan.leadingRepeat = plan.alternatives ? -1 : LeadingRepeatOf(state);
     plan.nestsPerIteration = NestsPerIteration(state);
+    if (!fastPaths) {
+        plan.skipByFirstByte = false;
+        plan.requiredByte = -1;
+        plan.leadingRepeat = -1;
+        if (plan.lineStartByLeadingAny) plan.anchorMode = AnchorNone;
+        plan.lineStartByLeadingAny = false;
+    }
     return plan;
 }
 

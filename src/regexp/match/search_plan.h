@@ -92,6 +92,8 @@ struct SearchPlan {
     ByteSetScanner scanner;
 };
 
-SearchPlan MakeSearchPlan(const RegExpState* state);
+// Without fast paths the plan keeps only what the plain search does too:
+// every start is tried, as the anchor mode and the literal prefilters allow.
+SearchPlan MakeSearchPlan(const RegExpState* state, bool fastPaths);
 
 }  // namespace zorch::regexp

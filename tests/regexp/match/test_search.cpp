@@ -249,6 +249,51 @@ TEST(Search, BoundedWork) {
     }
 }
 
+// Long runs that every start inside them would scan again: the search passes
+// over the run of a leading repeat once a start in it has failed (for a
+// minimum of 0 too), and every character a repeat tests counts toward the
+// step budget, so these end in time linear in the subject, with the match
+// where it is or with the limit reported.
+TEST(Search, LongRunsEndInLinearTime) {
+    const std::string run = std::string(1 << 20, 'a') + "!0";
+    const std::string at = "{" + std::to_string(run.size() - 1) + ",1}";
+    struct Case {
+        const char* pattern;
+        const char* options;
+        const std::string& subject;
+        int32_t limit;
+        StatusCode status;
+        std::string records;
+    };
+    const std::string as(3000, 'a');
+    const Case cases[] = {
+        {"\\w*0", nullptr, run, 10000, StatusOk, at},
+        {"\\w*0", nullptr, run, 10000000, StatusOk, at},
+        {"[a-z]*0", nullptr, run, 10000, StatusMatchLimitExceeded, ""},  // a level per character: it overflows
+        {"[a-z]*0", nullptr, run, 10000000, StatusOk, at},
+        {"[a-z]*?0", nullptr, run, 10000, StatusOk, at},
+        {"[a-z]*?0", nullptr, run, 10000000, StatusOk, at},
+        {"\\w*\\d", nullptr, run, 10000, StatusOk, at},
+        {"\\w*\\d", nullptr, run, 10000000, StatusOk, at},
+        {"(?:a|b)*0", nullptr, run, 10000, StatusMatchLimitExceeded, ""},
+        // Every give-back of the outer repeat rescans the rest: the budget ends it.
+        {"a(?:.*)(?:.*xy)|\\d", "s", as, 10000, StatusMatchLimitExceeded, ""},
+        {"a(?:.*)(?:.*xy)|\\d", "s", as, 10000000, StatusMatchLimitExceeded, ""},
+    };
+    for (const Case& t : cases) {
+        CompiledRegExp re(t.pattern, t.options);
+        ASSERT_EQ(zorsRegExpSetMatchLimit(t.limit, re.state()), StatusOk);
+        const auto start = std::chrono::steady_clock::now();
+        const SearchOutcome out = Search(re.state(), t.subject, 1);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(out.status, t.status) << t.pattern << " limit " << t.limit;
+        if (out.status >= 0) {
+            EXPECT_EQ(out.records, t.records) << t.pattern << " limit " << t.limit;
+        }
+        EXPECT_LT(seconds, 5.0) << t.pattern;  // generous: the machine is shared
+    }
+}
+
 struct DeepSearch {
     StatusCode status;
     double seconds;

@@ -1,0 +1,108 @@
+// The search with its fast paths against the same search without them, on
+// random patterns and subjects, in both formats and at limits from none to far
+// above the default: records, counts and statuses must be the same. The one
+// difference allowed is the library's own step budget (or the stack guard)
+// ending the plain search where the fast one, which leaves tries out, finished.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "random_patterns.h"
+#include "regexp/match/search_driver.h"
+#include "regexp_search.h"
+
+namespace zorch::test {
+namespace {
+
+struct SearchRun {
+    StatusCode status;
+    int32_t count;
+    std::string records;
+    regexp::SearchReport report;
+};
+
+SearchRun SearchOnce(RegExpState* state, const GuardedBuffer& text, bool fastPaths) {
+    std::vector<RegExpMatch> records(64, RegExpMatch{nullptr, -7});
+    int32_t count = int32_t(records.size());
+    regexp::SearchControls controls;
+    controls.fastPaths = fastPaths;
+    SearchRun run{};
+    run.status = regexp::RunSearch(text.data(), text.length(), state, records.data(), &count,
+                                   regexp::GlobalRecords::Groups, controls, &run.report);
+    run.count = count;
+    // Records a failed global search already wrote stay written: all of them count.
+    const int32_t shown = count >= 0 && count <= int32_t(records.size()) ? count : 0;
+    run.records = RecordsText(records.data(), run.status < 0 ? int32_t(records.size()) : shown, text.data());
+    return run;
+}
+
+// Subjects over the patterns' alphabet, short and across several 32-byte
+// blocks, some with UTF-8 characters and stray bytes of 0x80 and more.
+std::string MakeSubject(RandomBytes& random, int round) {
+    std::string subject = RandomSubject(random, round % 3 == 0 ? 120 : 24);
+    if (round % 4 == 1) {
+        static const char* const pieces[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xFF", "\x80", "A", "B"};
+        for (size_t k = random.Below(4); k > 0; --k)
+            subject.insert(random.Below(subject.size() + 1), pieces[random.Below(6)]);
+    }
+    return subject;
+}
+
+// Patterns that the fast paths handle apart: leading runs, repeats that give
+// back, literals under ignore-case, the anchor before a leading .*.
+const char* const kShapedPatterns[] = {
+    "\\w*0",     "[a-z]*0",  "[a-z]*?0",   "(?:a|b)*0",  "\\w*\\d",    "\\w+@\\w+", "[a-z]+ing",  ".*\\d",
+    "(aa)\\1*a", "(a+)\\1b", "a(?:.*)(?:.*xy)|\\d",     "[^ ]+!",    "x*ab",      "(\\w+)\\s", "ab|cd",
+    "(?i)abc",   "\\d+x",    "(?:ab|cd)e", "\\W*b",     "[ab]*?c",   "a.*?b",     "^\\w+$",    "\\s*\\w",
+};
+
+TEST(FastPaths, SameResultsAsThePlainSearch) {
+    RandomBytes random(20270102);
+    RandomPattern patterns(random);
+    const int32_t limits[] = {0, 1, 2, 3, 13, 16, 100, 10000, 10000000};
+    const char* const optionSets[] = {"", "i", "m", "s", "g", "gi", "gm", "gs"};
+    const int shaped = int(sizeof(kShapedPatterns) / sizeof(kShapedPatterns[0]));
+    int compared = 0;
+    int guarded = 0;
+    int mismatches = 0;
+    for (int round = 0; round < 2400 && mismatches < 40; ++round) {
+        const bool isShaped = round < 8 * shaped;
+        const std::string pattern = isShaped ? kShapedPatterns[round % shaped] : patterns.Make(round % 4);
+        const std::string options = optionSets[(round / (isShaped ? shaped : 1)) % 8];
+        CompiledRegExp re(pattern, options.c_str());
+        if (re.status() != StatusOk) continue;
+        const int32_t format = round % 2 == 0 ? RegExpFormatUtf8 : RegExpFormatBytes;
+        ASSERT_EQ(zorsRegExpSetFormat(format, re.state()), StatusOk);
+        for (int s = 0; s < (isShaped ? 24 : 2); ++s) {
+            const std::string subject = MakeSubject(random, round + s);
+            const GuardedBuffer text = Guarded(subject.data(), subject.size());
+            for (const int32_t limit : limits) {
+                ASSERT_EQ(zorsRegExpSetMatchLimit(limit, re.state()), StatusOk);
+                const SearchRun fast = SearchOnce(re.state(), text, true);
+                const SearchRun plain = SearchOnce(re.state(), text, false);
+                ++compared;
+                if (fast.status == plain.status && fast.count == plain.count && fast.records == plain.records)
+                    continue;
+                const bool plainGuarded = plain.report.stepBudgetSpent || plain.report.stackSpent;
+                const bool fastGuarded = fast.report.stepBudgetSpent || fast.report.stackSpent;
+                if (plainGuarded && !fastGuarded) {
+                    ++guarded;
+                    continue;
+                }
+                ++mismatches;
+                ADD_FAILURE() << "/" << pattern << "/" << options << " format " << format << " limit " << limit
+                              << " on \"" << subject << "\"\n  fast  " << fast.status << " " << fast.count << " "
+                              << fast.records << "\n  plain " << plain.status << " " << plain.count << " "
+                              << plain.records;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(compared, 30000);
+    // The guards end a plain search only now and then on such short subjects.
+    EXPECT_LT(guarded, compared / 100);
+}
+
+}  // namespace
+}  // namespace zorch::test
