@@ -199,11 +199,20 @@ bool Pattern::FindNeededText(std::string& text, bool& folds) const {
     const RegExpState* s = state();
     const int32_t n = s->instructionCount;
     const bool utf8 = s->format == RegExpFormatUtf8;
+    // Ignoring case in UTF-8, a character beyond ASCII matches its other
+    // spellings (é matches É), which a byte search folding ASCII would miss.
+    auto foldsBeyondAscii = [&](const std::string& candidate) {
+        if (!folds || !utf8) return false;
+        for (char c : candidate)
+            if (static_cast<unsigned char>(c) >= 0x80) return true;
+        return false;
+    };
     text.clear();
     if (s->requiredLiteral >= 0 && s->requiredLiteral < n) {
         const RegExpInstruction& op = s->program[s->requiredLiteral];
         text = LiteralText(op, utf8);
         folds = (op.c & OptionIgnoreCase) != 0;  // the options the required literal was compiled under
+        if (foldsBeyondAscii(text)) text.clear();
         return !text.empty();
     }
     // Otherwise a literal at the top level, in a pattern without top-level
@@ -224,11 +233,7 @@ bool Pattern::FindNeededText(std::string& text, bool& folds) const {
         if (candidate.empty()) continue;
         const RegExpInstruction* next = i + 1 < n ? &s->program[i + 1] : nullptr;
         if (next != nullptr && zorch::opcode_has(next->opcode, OpTraitQuantifier) && next->a == 0) continue;
-        if (folds && utf8) {
-            bool ascii = true;
-            for (char c : candidate) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-            if (!ascii) continue;
-        }
+        if (foldsBeyondAscii(candidate)) continue;
         size_t rarity = Rarest(candidate, folds), bestRarity = Rarest(text, folds);
         if (text.empty() || rarity > bestRarity || (rarity == bestRarity && candidate.size() > text.size()))
             text = candidate;

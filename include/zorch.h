@@ -380,7 +380,10 @@ StatusCode zorsRegExpReplaceGetSize(const char* replaceFormat, int32_t* size);
 StatusCode zorsRegExpReplaceInit(const char* replaceFormat, RegExpReplaceState* replaceState);
 /* Copies src to dst with the matches replaced. *srcLen and *dstLen in: lengths,
  * out: bytes consumed and written; a destination too small shows only in the
- * counts. StatusOk, StatusGroupsTruncated, StatusNullPointer, StatusBadSize
+ * counts. A global replace takes captureSlotCount records per match and
+ * replaces only the matches its records hold, copying the rest unchanged with
+ * StatusOk: *numMatches equal to the capacity on return means matches may have
+ * been left out (captureSlotCount * (2 * subject length + 1) always suffice). StatusOk, StatusGroupsTruncated, StatusNullPointer, StatusBadSize
  * (also an empty subject or no room), StatusBadRegExpState,
  * StatusMatchLimitExceeded. */
 StatusCode zorsRegExpReplace_8u(const uint8_t* src, int32_t* srcLen, uint8_t* dst, int32_t* dstLen,

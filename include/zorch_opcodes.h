@@ -38,7 +38,9 @@ typedef enum RegExpOperand {
     OperandOptions,         /* option bits */
     OperandMin,             /* fewest repetitions */
     OperandMax,             /* most repetitions (ZORCH_REGEXP_UNBOUNDED: no limit) */
-    OperandCharLength,      /* length of a lookbehind body, in characters */
+    OperandCharLength,      /* length of a lookbehind body, in characters: a string
+                               counts its UTF-8 characters, \C one, an atom under
+                               {0} none */
     OperandRepeatMark,      /* 1, -1 or 0: a group around one repeated character */
     OperandCategory,        /* a general-category mask */
     OperandPairs,           /* number of {lowest, highest} code-point pairs */

@@ -290,6 +290,14 @@ test_grep() {
     same "grep -o '$pattern' on UTF-8" got want
   done
 
+  # Ignoring case, letters beyond ASCII match their other case, with small chunks too.
+  printf 'Émile\nemile\nFrère ÉMILE\n' > names
+  for cs in 1 4096; do
+    ZORSTR_CHUNK_SIZE=$cs "$zorstr" grep -i émile names > got
+    printf 'Émile\nFrère ÉMILE\n' > want
+    same "grep -i émile chunk $cs" got want
+  done
+
   # Colours, as grep shows them.
   for options in "" "-n" "-o" "-c" "-l" "-H -n" "-v"; do
     # shellcheck disable=SC2086

@@ -148,7 +148,7 @@ AsciiMask ClassMask(const MatchContext& ctx, int32_t set) {
 
 // The ASCII verdicts of the class at `set`, or null while the class has not
 // been asked often enough in this search to be worth them.
-const uint64_t* AsciiVerdicts(MatchContext& ctx, int32_t set) {
+const MatchContext::ClassBits* AsciiVerdicts(MatchContext& ctx, int32_t set) {
     constexpr int32_t kUsesBeforeMask = 4;
     if (!ctx.fastPaths) return nullptr;
     const uint32_t key = ctx.flags & (OptionIgnoreCase | OptionDotAll);
@@ -162,22 +162,23 @@ const uint64_t* AsciiVerdicts(MatchContext& ctx, int32_t set) {
     if (entry == nullptr) {
         entry = &ctx.classBits[ctx.nextClassBits];
         ctx.nextClassBits = (ctx.nextClassBits + 1) % 4;
-        *entry = {set, key, 0, {0, 0}};
+        *entry = {set, key, 0, {0, 0}, {}};
     }
     if (entry->uses < kUsesBeforeMask) {
         if (++entry->uses < kUsesBeforeMask) return nullptr;
         const AsciiMask mask = ClassMask(ctx, set);
         entry->bits[0] = mask.bits[0];
         entry->bits[1] = mask.bits[1];
+        entry->rows = kernels::AsciiRowsOf(entry->bits);
     }
-    return entry->bits;
+    return entry;
 }
 
 int32_t ClassLength(MatchContext& ctx, int32_t set, const uint8_t* p, int32_t remaining) {
     const uint8_t byte = p[0];
-    const uint64_t* ascii = byte < 0x80 ? AsciiVerdicts(ctx, set) : nullptr;
+    const MatchContext::ClassBits* ascii = byte < 0x80 ? AsciiVerdicts(ctx, set) : nullptr;
     if (ascii == nullptr) return ClassCharacterLength(ctx, set, p, remaining);
-    return int32_t((ascii[byte >> 6] >> (byte & 63)) & 1);
+    return int32_t((ascii->bits[byte >> 6] >> (byte & 63)) & 1);
 }
 
 namespace {
@@ -196,7 +197,7 @@ MatchResult GreedyClassRepeat(const uint8_t* text, int32_t remaining, MatchConte
     int32_t level = 0;  // characters taken; step `level` is the one running
     MatchResult result = kFailed;
     bool goOn = false;
-    const uint64_t* ascii = AsciiVerdicts(ctx, set);
+    const MatchContext::ClassBits* ascii = AsciiVerdicts(ctx, set);
     uint8_t taken = 0;  // the bytes taken, or-ed: below 0x80 when all were ASCII
     for (;;) {
         if (depth - level < 0) {
@@ -208,8 +209,24 @@ MatchResult GreedyClassRepeat(const uint8_t* text, int32_t remaining, MatchConte
         if (need > 0 && left == 0) break;
         if (allow > 0 && left > 0) {
             const uint8_t byte = p[0];
-            const int32_t length = byte < 0x80 && ascii != nullptr ? int32_t((ascii[byte >> 6] >> (byte & 63)) & 1)
-                                                                  : ClassLength(ctx, set, p, left);
+            if (byte < 0x80 && ascii != nullptr) {
+                // A run of ASCII characters at vector speed: the steps it
+                // stands for, up to the one that would find no depth left.
+                const int32_t room = depth + 1 - level;
+                int32_t most = left < allow ? left : allow;
+                if (room < most) most = room;
+                const int32_t run = kernels::SpanOfAsciiSet(ascii->rows, p, most);
+                if (run > 0) {
+                    p += run;
+                    left -= run;
+                    level += run;
+                    continue;
+                }
+                if (need > 0) break;
+                goOn = true;
+                break;
+            }
+            const int32_t length = ClassLength(ctx, set, p, left);
             if (length > 0) {
                 taken |= byte;
                 p += length;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "kernels/byte_set.h"
 #include "regexp/program.h"
 #include "zorch.h"
 
@@ -68,6 +69,7 @@ struct MatchContext {
         uint32_t flags;  // the options the verdicts depend on
         int32_t uses;
         uint64_t bits[2];
+        kernels::AsciiRows rows;  // the same verdicts for the run scan
     };
     ClassBits classBits[4];
     int32_t nextClassBits;
@@ -113,7 +115,7 @@ void StartStackGuard(MatchContext& ctx);
 int32_t ClassCharacterLength(const MatchContext& ctx, int32_t set, const uint8_t* p, int32_t remaining);
 // The class's verdicts on the ASCII bytes (bit b of the 128), or null while
 // the class has not been asked often enough in this search to be worth them.
-const uint64_t* AsciiVerdicts(MatchContext& ctx, int32_t set);
+const MatchContext::ClassBits* AsciiVerdicts(MatchContext& ctx, int32_t set);
 // The same, with the verdicts on ASCII bytes kept once the class is asked often.
 int32_t ClassLength(MatchContext& ctx, int32_t set, const uint8_t* p, int32_t remaining);
 

@@ -163,7 +163,7 @@ void ResetGroups(MatchContext& ctx) {
     for (int32_t k = 1; k < ctx.groupCount; ++k) ctx.captures[k] = {nullptr, -1};
 }
 
-int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const SearchPlan& plan, int32_t anchorMode) {
+int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, SearchPlan& plan, int32_t anchorMode) {
     if (ctx.depthBudget < 0) return Overflow(ctx);
     --ctx.depthBudget;
     ctx.searchStart = text;
@@ -172,7 +172,7 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const
     int32_t result = kFailed;
     // Skipping a start that cannot match leaves out an attempt that fails at
     // once; that holds while the attempt has every budget it could need.
-    const bool skip = plan.skipByFirstByte && anchorMode == AnchorNone;
+    const bool skip = plan.fastPaths && anchorMode == AnchorNone;
     const int32_t skipBudget = 3 * ctx.programEnd + 16;
     // Where a match needs a byte that the rest of the text lacks, no attempt
     // from here on can match. Leaving them out is exact while no attempt could
@@ -189,8 +189,11 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const
             }
             requiredAt = p + at;
         }
-        if (skip && (left == 0 || !plan.firstBytes.Has(p[0])) && ctx.depthBudget > skipBudget &&
-            ctx.limitBudget > skipBudget) {
+        // At the end of the text the one attempt left costs less than
+        // learning whether it could match.
+        if (skip && (left > 0 || plan.firstBytesKnown) && ctx.depthBudget > skipBudget &&
+            ctx.limitBudget > skipBudget && (plan.firstBytesKnown || (plan.LearnFirstBytes(), true)) &&
+            plan.skipByFirstByte && (left == 0 || !plan.firstBytes.Has(p[0]))) {
             if (left == 0) break;
             if (ctx.format != RegExpFormatUtf8 || plan.firstBytesAligned) {
                 // Every byte found is a start the driver would reach. The scan
@@ -198,7 +201,9 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const
                 // those are passed over here.
                 int32_t next = 0;
                 for (;;) {
-                    next += plan.scanner.Next(p + next, left - next, plan.firstBytes);
+                    // The vector tables pay off from 32 bytes on.
+                    if (left - next >= 32) next += plan.Scanner().Next(p + next, left - next, plan.firstBytes);
+                    else while (next < left && !plan.firstBytes.Has(p[next])) ++next;
                     if (next >= left || plan.firstBytes.Has(p[next])) break;
                     ++next;
                 }
@@ -298,6 +303,10 @@ void InitContext(MatchContext& ctx, RegExpState* state, const uint8_t* src, int3
     StartStackGuard(ctx);
 }
 
+// Below this limit the driver has no depth for its first attempt, and every
+// search ends with the limit reported.
+constexpr int32_t kLeastLimitForLiteral = 4;
+
 // A pattern that begins with a literal: the search may skip ahead to the
 // literal, unless that could land where the driver never starts. In UTF-8
 // format a start lies at a character boundary, so a literal whose first byte
@@ -359,6 +368,24 @@ StatusCode SearchWith(const uint8_t* src, int32_t len, RegExpState* state, RegEx
     const Literal prefix = state->literalPrefixKind == LiteralPrefixMandatory
                                ? LiteralOf(state->program[0], ignoreCase, state->format)
                                : Literal{nullptr, 0, false, false, {}};
+    if (lone && prefixSkip && !prefix.foldCharacters && state->matchLimit >= kLeastLimitForLiteral) {
+        // One literal: every attempt before its next occurrence fails at its
+        // first instruction, with the depth and limit units it needs, and
+        // the attempt there matches. The forward search is the whole search.
+        const int32_t capacity = global ? *numMatches : 1;
+        const uint8_t* at = src;
+        int32_t left = len;
+        int32_t filled = 0;
+        while (filled < capacity) {
+            const int32_t found = FindFirst(at, left, prefix);
+            if (found < 0) break;
+            matches[filled++] = {at + found, prefix.length};
+            at += found + prefix.length;
+            left -= found + prefix.length;
+        }
+        *numMatches = filled;
+        return StatusOk;
+    }
     if (prefixSkip) {
         const int32_t at = FindFirst(text, length, prefix);
         if (at >= 0) {
@@ -366,7 +393,7 @@ StatusCode SearchWith(const uint8_t* src, int32_t len, RegExpState* state, RegEx
             length -= at;
         }
     }
-    const SearchPlan plan = MakeSearchPlan(state, controls.fastPaths);
+    SearchPlan plan = MakeSearchPlan(state, controls.fastPaths);
     InitContext(ctx, state, src, len, controls.fastPaths);
     ctx.leadingRepeat = plan.leadingRepeat;
 

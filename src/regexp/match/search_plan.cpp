@@ -283,21 +283,24 @@ bool NestsPerIteration(const RegExpState* state) {
 
 }  // namespace
 
+void SearchPlan::LearnFirstBytes() {
+    firstBytesKnown = true;
+    if (!fastPaths) return;
+    skipByFirstByte = FirstBytes(state).Find(&firstBytes);
+    firstBytesAligned = firstBytes.bits[2] == 0;  // none of 0x80-0xBF
+}
+
 SearchPlan MakeSearchPlan(const RegExpState* state, bool fastPaths) {
     const uint32_t options = uint32_t(state->options);
     const Anchoring anchoring = AnchoringOf(state);
-    ByteSet firstBytes;
-    const bool skipByFirstByte = FirstBytes(state).Find(&firstBytes);
-    SearchPlan plan{anchoring.mode, anchoring.lineStartByLeadingAny, anchoring.firstSeparator, options, false, skipByFirstByte, firstBytes,
-                    -1, false, false, -1, ByteSetScanner(firstBytes)};
+    SearchPlan plan{state, anchoring.mode, anchoring.lineStartByLeadingAny, anchoring.firstSeparator, options,
+                    false, fastPaths, -1, false, -1};
     for (int32_t i = 0; i < state->instructionCount && !plan.alternatives; i = NextInstruction(state->program, i))
         plan.alternatives = state->program[i].opcode == OpAltEnd && state->program[i].a == 0;
     plan.requiredByte = RequiredByte(state);
-    plan.firstBytesAligned = (plan.firstBytes.bits[2] & 0xFFFFFFFFFFFFFFFFull) == 0;  // none of 0x80-0xBF
     plan.leadingRepeat = plan.alternatives ? -1 : LeadingRepeatOf(state);
     plan.nestsPerIteration = NestsPerIteration(state);
     if (!fastPaths) {
-        plan.skipByFirstByte = false;
         plan.requiredByte = -1;
         plan.leadingRepeat = -1;
         if (plan.lineStartByLeadingAny) plan.anchorMode = AnchorNone;

@@ -40,10 +40,14 @@ struct ByteSet {
 // the set when the set has any such byte (the set is a filter: more is fine).
 class ByteSetScanner {
 public:
+    ByteSetScanner() = default;
     explicit ByteSetScanner(const ByteSet& set) {
         alignas(16) uint8_t low[16] = {};
-        for (uint32_t b = 0; b < 0x80; ++b)
-            if (set.Has(uint8_t(b))) low[b & 15] |= uint8_t(1 << (b >> 4));
+        for (int half = 0; half < 2; ++half)
+            for (uint64_t bits = set.bits[half]; bits != 0; bits &= bits - 1) {
+                const uint32_t b = uint32_t(half * 64 + __builtin_ctzll(bits));
+                low[b & 15] |= uint8_t(1 << (b >> 4));
+            }
         high_ = (set.bits[2] | set.bits[3]) != 0;
         lowTable_ = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(low)));
         bitTable_ = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -72,8 +76,12 @@ private:
     bool high_;
 };
 
-// What every search of one call shares.
+// What every search of one call shares. The cheap parts are made before the
+// first search; the bytes a match can begin with, and the vector tables that
+// scan for them, only when a search first asks for them: a short subject that
+// a required byte rules out never pays for them.
 struct SearchPlan {
+    const RegExpState* state;
     int32_t anchorMode;
     // The line-start mode stands for the anchor put before a leading .*: the
     // starts inside a line are tried and fail at that assertion, which the
@@ -83,13 +91,27 @@ struct SearchPlan {
     int32_t firstSeparator;
     uint32_t options;
     bool alternatives;     // the program has top-level alternatives
-    bool skipByFirstByte;  // start only where firstBytes has the byte
-    ByteSet firstBytes;
+    bool fastPaths;
     int32_t requiredByte;  // a byte every match contains, -1 for none
     bool nestsPerIteration;  // a repeated group nests frames per iteration
-    bool firstBytesAligned;  // no first byte lies inside a UTF-8 character
     int32_t leadingRepeat;  // see LeadingRepeatOf; -1 for none
+
+    // Filled by LearnFirstBytes.
+    bool firstBytesKnown = false;
+    bool skipByFirstByte = false;  // start only where firstBytes has the byte
+    bool firstBytesAligned = false;  // no first byte lies inside a UTF-8 character
+    ByteSet firstBytes;
+    bool scannerReady = false;
     ByteSetScanner scanner;
+
+    void LearnFirstBytes();
+    const ByteSetScanner& Scanner() {
+        if (!scannerReady) {
+            scanner = ByteSetScanner(firstBytes);
+            scannerReady = true;
+        }
+        return scanner;
+    }
 };
 
 // Without fast paths the plan keeps only what the plain search does too:

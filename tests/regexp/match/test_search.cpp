@@ -99,7 +99,7 @@ TEST(Search, HighBytesOutsideTheFirstBytes) {
     for (int k = 0; k < 1500; ++k) u += "\xC3\xBC";
     const Case cases[] = {
         {u, RegExpFormatBytes, 10000},
-        {"x" + std::string(3000, '\xA0'), RegExpFormatUtf8, 10000},
+        {std::string(3000, '\xA0').insert(0, 1, 'x'), RegExpFormatUtf8, 10000},
         {std::string(40, '\xF5'), RegExpFormatBytes, 100},
         {u + "\xC3\xA9", RegExpFormatUtf8, 10000},
     };
@@ -110,7 +110,7 @@ TEST(Search, HighBytesOutsideTheFirstBytes) {
         const SearchOutcome out = Search(re.state(), t.subject, 4);
         EXPECT_EQ(out.status, StatusOk);
         const size_t at = t.subject.find("\xC3\xA9");
-        EXPECT_EQ(out.records, at == std::string::npos ? "" : "{" + std::to_string(at) + ",2}");
+        EXPECT_EQ(out.records, at == std::string::npos ? "" : RecordText(long(at), 2));
     }
 }
 
@@ -256,7 +256,7 @@ TEST(Search, BoundedWork) {
 // where it is or with the limit reported.
 TEST(Search, LongRunsEndInLinearTime) {
     const std::string run = std::string(1 << 20, 'a') + "!0";
-    const std::string at = "{" + std::to_string(run.size() - 1) + ",1}";
+    const std::string at = RecordText(long(run.size() - 1), 1);
     struct Case {
         const char* pattern;
         const char* options;
