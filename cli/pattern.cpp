@@ -268,4 +268,12 @@ std::string ReplaceFormat::LiteralsOnly() const {
     return text;
 }
 
+int32_t ReplaceFormat::LargestReference() const {
+    int32_t largest = 0;
+    const RegExpReplaceState* s = state();
+    for (int32_t i = 0; i < s->pieceCount; ++i)
+        if (s->pieces[i].kind == OpBackref) largest = std::max(largest, s->pieces[i].value);
+    return largest;
+}
+
 }  // namespace zorstr

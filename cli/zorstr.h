@@ -232,6 +232,8 @@ public:
     // What the format expands to for an empty match whose groups are all
     // empty or unset: its literal pieces alone.
     std::string LiteralsOnly() const;
+    // The largest group number the format refers to (0 for none or $&).
+    int32_t LargestReference() const;
 
 private:
     std::string text_;
@@ -307,6 +309,8 @@ public:
     Verdict Replace(const char* line, size_t size, bool global, const ReplaceFormat& format, std::string& out);
 
     bool lineAlone() const { return lineAlone_; }
+    // The pattern's capturing groups (not counting the whole match).
+    int32_t GroupCount() const { return single_->groupCount() - 1; }
 
     // What a LimitExceeded verdict means, for the message that reports it.
     std::string LimitText() const;
