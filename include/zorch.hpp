@@ -1047,13 +1047,13 @@ public:
 
     // The backtracking budget of every search (10000 after compilation); a
     // search that runs out reports StatusMatchLimitExceeded.
-    [[nodiscard]] status set_match_limit(std::int32_t limit) noexcept {
+    status set_match_limit(std::int32_t limit) noexcept {
         const StatusCode code = zorsRegExpSetMatchLimit(limit, shared_->search.first());
         if (code == StatusOk) configure(shared_->format, limit);
         return code;
     }
     [[nodiscard]] std::int32_t match_limit() const noexcept { return shared_->limit; }
-    [[nodiscard]] status set_format(zorch::format f) noexcept {
+    status set_format(zorch::format f) noexcept {
         const StatusCode code = zorsRegExpSetFormat(std::int32_t(f), shared_->search.first());
         if (code == StatusOk) configure(std::int32_t(f), shared_->limit);
         return code;

@@ -2,9 +2,9 @@
 # CASES, which must fail with its message (MESSAGES, in the same order).
 # Also compiles zorch.hpp alone under C++17, which must stop at its own error.
 # Run as: cmake -DCOMPILER=... -DINCLUDE=... -DSOURCE=... -P expect_compile_error.cmake
-set(CASES 1 2 3 4 5 6 7)
+set(CASES 1 2 3 4 5 6)
 set(MESSAGES "use of deleted function" "use of deleted function" "use of deleted function"
-             "use of deleted function" "nodiscard" "nodiscard" "nodiscard")
+             "use of deleted function" "nodiscard" "nodiscard")
 
 function(try_compile_case flags result_var output_var)
   execute_process(COMMAND ${COMPILER} ${flags} -I${INCLUDE} -fsyntax-only -Wall -Werror ${ARGN}

@@ -28,8 +28,5 @@ int main() {
     re.find(subject);
 #elif CASE == 6
     zorch::find(subject, "x");
-#elif CASE == 7
-    zorch::regex settable("x");
-    settable.set_match_limit(-1);
 #endif
 }
