@@ -14,8 +14,6 @@ namespace zorch::regexp {
 
 namespace {
 
-inline uint8_t UpperAscii(uint8_t b) { return uint8_t(b - 'a') < 26 ? uint8_t(b - 0x20) : b; }
-
 struct Literal {
     const uint8_t* bytes;
     int32_t length;
@@ -56,10 +54,9 @@ int32_t TakenAt(const uint8_t* p, int32_t remaining, const Literal& literal) {
 // two or more bytes matches one of at most four.
 int32_t LongestOccurrence(const Literal& literal) { return literal.foldCharacters ? 2 * literal.length : literal.length; }
 
+// The byte comparison of the matcher's literals, ignoring case.
 bool EqualsIgnoringCase(const uint8_t* text, const Literal& literal) {
-    for (int32_t k = 0; k < literal.length; ++k)
-        if (UpperAscii(text[k]) != UpperAscii(literal.bytes[k])) return false;
-    return true;
+    return CaptureMatches(text, literal.bytes, literal.length, true);
 }
 
 // An ASCII literal ignoring case goes to the case-folded vector search; the

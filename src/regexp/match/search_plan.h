@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "atoms.h"
 #include "zorch.h"
 
 namespace zorch::regexp {
@@ -18,21 +19,6 @@ enum AnchorMode : int32_t {
     AnchorNone = 0,       // every position
     AnchorLineStart = 1,  // the first position and the positions after line feeds
     AnchorStart = 2,      // the first position only
-};
-
-// A set of byte values.
-struct ByteSet {
-    uint64_t bits[4] = {0, 0, 0, 0};
-    void Add(uint32_t b) { bits[b >> 6] |= uint64_t(1) << (b & 63); }
-    void AddRange(uint32_t low, uint32_t high) {
-        for (uint32_t b = low; b <= high && b < 256; ++b) Add(b);
-    }
-    void AddAll() { bits[0] = bits[1] = bits[2] = bits[3] = ~uint64_t(0); }
-    void Merge(const ByteSet& other) {
-        for (int k = 0; k < 4; ++k) bits[k] |= other.bits[k];
-    }
-    bool Has(uint8_t b) const { return ((bits[b >> 6] >> (b & 63)) & 1) != 0; }
-    bool Full() const { return (bits[0] & bits[1] & bits[2] & bits[3]) == ~uint64_t(0); }
 };
 
 // Finds the first byte of a set fast: a byte's low nibble picks the set's
