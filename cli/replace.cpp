@@ -26,8 +26,10 @@ const char kReplaceHelp[] =
     "                      matcher's work budget or the stack fails); a line whose\n"
     "                      search exceeds it is reported and copied unchanged\n"
     "\n"
-    "Each line is its own subject: a match never spans a line feed. Exit status:\n"
-    "0 when something was replaced, 1 when nothing matched, 2 on an error.\n";
+    "Each line is its own subject: a match never spans a line feed. A reference\n"
+    "to a group that PATTERN does not have is an error, before any output.\n"
+    "Exit status: 0 when the input was copied, with or without replacements;\n"
+    "2 on an error.\n";
 
 }  // namespace
 
@@ -60,11 +62,17 @@ int ReplaceCommand(int argc, char** argv) {
     if (searcher == nullptr) return kExitError;
     auto format = ReplaceFormat::Parse(operands[1]);
     if (format == nullptr) return kExitError;
+    const int32_t groups = searcher->GroupCount();
+    if (format->LargestReference() > groups) {
+        PrintError("the format refers to group " + std::to_string(format->LargestReference()) + ", but '" +
+                   operands[0] + "' has " + (groups == 0 ? "no groups" : groups == 1 ? "only group 1" : "only groups 1 to " + std::to_string(groups)));
+        return kExitError;
+    }
     operands.erase(operands.begin(), operands.begin() + 2);
     if (operands.empty()) operands.push_back("-");
 
     Output out(STDOUT_FILENO);
-    bool replaced = false, error = false;
+    bool error = false;
     std::string line;
     try {
         for (const std::string& name : operands) {
@@ -94,8 +102,6 @@ int ReplaceCommand(int argc, char** argv) {
                             PrintError(input->name + ":" + std::to_string(number) +
                                        ": " + searcher->LimitText() + "; copied unchanged");
                             line.assign(block.data() + begin, end - begin);
-                        } else if (verdict == Verdict::Match) {
-                            replaced = true;
                         }
                         out.Write(line);
                         if (end < block.size()) out.Put('\n');
@@ -110,8 +116,8 @@ int ReplaceCommand(int argc, char** argv) {
         PrintError(failure.what());
         return kExitError;
     }
-    if (error) return kExitError;
-    return replaced ? kExitMatch : kExitNoMatch;
+    // As sed: the input was copied, whether or not anything was replaced.
+    return error ? kExitError : kExitMatch;
 }
 
 }  // namespace zorstr

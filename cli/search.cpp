@@ -35,6 +35,30 @@ size_t LineStart(const char* text, size_t from, size_t at, char eol) {
 
 namespace {
 
+// The lines that hold a literal ignoring case are found in a copy of the
+// block in small Latin letters. In UTF-8, only bytes whose every case partner
+// is such a letter can be looked for so: not the bytes of other characters,
+// nor k and i (KELVIN SIGN and capital I with a dot have them as small
+// letters). Any run of the literal is needed by every match as the whole is.
+std::string LongestFoldSafeRun(const std::string& literal) {
+    auto safe = [](char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return byte < 0x80 && (byte | 0x20) != 'k' && (byte | 0x20) != 'i';
+    };
+    std::string best;
+    for (size_t i = 0; i < literal.size();) {
+        if (!safe(literal[i])) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < literal.size() && safe(literal[j])) ++j;
+        if (j - i > best.size()) best = literal.substr(i, j - i);
+        i = j;
+    }
+    return best;
+}
+
 [[noreturn]] void Fail(StatusCode status) {
     throw SearchError(std::string("search failed: ") + zorchStatusName(status) + " (" + std::to_string(status) + ")");
 }
@@ -77,6 +101,7 @@ std::unique_ptr<Searcher> Searcher::Make(const std::string& pattern, PatternOpti
     const Pattern& shown = plain != nullptr ? *plain : *searcher->single_;
     searcher->lineAlone_ = eol != '\n' || shown.needsLineAlone();
     if (shown.FindNeededText(searcher->literal_, searcher->literalFolds_) && searcher->literalFolds_) {
+        if (options.utf8) searcher->literal_ = LongestFoldSafeRun(searcher->literal_);
         auto* bytes = reinterpret_cast<uint8_t*>(searcher->literal_.data());
         zorsLowercaseLatin_8u_I(bytes, static_cast<int32_t>(searcher->literal_.size()));
     }

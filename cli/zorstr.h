@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "zorch.h"
+#include "zorch.hpp"
 
 namespace zorstr {
 
@@ -198,11 +199,11 @@ struct PatternOptions {
     int32_t matchLimit = kLimitFromLength;  // or a fixed limit (--match-limit)
 };
 
-// A compiled pattern in its own 8-byte-aligned memory.
+// A compiled pattern; the searches call the library on its state directly.
 class Pattern {
 public:
-    RegExpState* state() { return reinterpret_cast<RegExpState*>(memory_.get()); }
-    const RegExpState* state() const { return reinterpret_cast<const RegExpState*>(memory_.get()); }
+    RegExpState* state() { return regex_.state(); }
+    const RegExpState* state() const { return regex_.state(); }
     int32_t groupCount() const { return state()->captureSlotCount; }
     // True when the pattern looks outside the text of a match's own line
     // (subject-edge anchors, lookaround): such patterns are searched one line
@@ -218,7 +219,8 @@ public:
     static std::unique_ptr<Pattern> Compile(const std::string& pattern, const PatternOptions& options, bool global);
 
 private:
-    std::unique_ptr<uint64_t[]> memory_;
+    explicit Pattern(zorch::regex regex) : regex_(std::move(regex)) {}
+    zorch::regex regex_;
 };
 
 // The replacement format parsed into its own memory; the format text is kept
@@ -230,6 +232,8 @@ public:
     // What the format expands to for an empty match whose groups are all
     // empty or unset: its literal pieces alone.
     std::string LiteralsOnly() const;
+    // The largest group number the format refers to (0 for none or $&).
+    int32_t LargestReference() const;
 
 private:
     std::string text_;
@@ -305,6 +309,8 @@ public:
     Verdict Replace(const char* line, size_t size, bool global, const ReplaceFormat& format, std::string& out);
 
     bool lineAlone() const { return lineAlone_; }
+    // The pattern's capturing groups (not counting the whole match).
+    int32_t GroupCount() const { return single_->groupCount() - 1; }
 
     // What a LimitExceeded verdict means, for the message that reports it.
     std::string LimitText() const;

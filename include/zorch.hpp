@@ -777,7 +777,8 @@ inline std::string operand_text(RegExpOperand role, const RegExpInstruction& ins
         case OperandZero: return value == 0 ? std::string() : "=" + std::to_string(value);
         case OperandOne: return value == 1 ? std::string() : "=" + std::to_string(value);
         case OperandNegated:
-            return value == 0 ? std::string() : value == -1 ? std::string("negated") : "negated=" + std::to_string(value);
+            if (value == 0) return {};
+            return value == -1 ? std::string("negated") : "negated=" + std::to_string(value);
         case OperandItems: return "items=" + std::to_string(value);
         case OperandEscape: return std::string("\\").append(1, char(value));
         case OperandAssert:

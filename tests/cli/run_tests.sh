@@ -81,11 +81,11 @@ test_convert() {
     same "utf16le to utf16be, chunk $cs" got want16
   done
 
-  # Malformed input is carried through, also when it meets a chunk boundary:
-  # input bytes, direction, expected output bytes.
+  # With --lenient, malformed input is carried through, also when it meets a
+  # chunk boundary: input bytes, direction, expected output bytes.
   while read -r input from to expected; do
     for cs in 1 2 3 4096; do
-      got=$(printf "$input" | ZORSTR_CHUNK_SIZE=$cs "$zorstr" convert --from "$from" --to "$to" | hex)
+      got=$(printf "$input" | ZORSTR_CHUNK_SIZE=$cs "$zorstr" convert --lenient --from "$from" --to "$to" | hex)
       [ "$got" = "$expected" ] || fail "convert $input $from->$to chunk $cs: $got, expected $expected"
     done
   done <<'CASES'
@@ -102,11 +102,57 @@ test_convert() {
 \x3d\xd8 utf16le utf16be d83d
 CASES
 
-  printf 'abc' | "$zorstr" convert --from utf16le --to utf8 > got 2> err
+  printf 'abc' | "$zorstr" convert --lenient --from utf16le --to utf8 > got 2> err
   status "odd UTF-16 byte count" 2 $?
   grep -q 'odd number of bytes' err || fail "odd UTF-16 byte count: message"
-  printf 'a\xcc' | "$zorstr" convert --from utf8 --to utf8 | hex > got
+  printf 'a\xcc' | "$zorstr" convert --lenient --from utf8 --to utf8 | hex > got
   [ "$(cat got)" = "61cc" ] || fail "same encoding copies the bytes"
+
+  # Without --lenient, malformed input stops the conversion as it stops
+  # iconv: the same bytes before it, status 1, the same byte offset.
+  while read -r input from to; do
+    ifrom=$(echo "$from" | sed 's/utf8/UTF-8/; s/utf16le/UTF-16LE/; s/utf16be/UTF-16BE/')
+    ito=$(echo "$to" | sed 's/utf8/UTF-8/; s/utf16le/UTF-16LE/; s/utf16be/UTF-16BE/')
+    printf "$input" | iconv -f "$ifrom" -t "$ito" > want 2> wanterr; is=$?
+    at=$(sed -n 's/.*at position \([0-9]*\).*/\1/p' wanterr)
+    for cs in 1 3 4096; do
+      printf "$input" | ZORSTR_CHUNK_SIZE=$cs "$zorstr" convert --from "$from" --to "$to" > got 2> err
+      status "strict convert $input $from->$to chunk $cs" $is $?
+      same "strict convert $input $from->$to chunk $cs" got want
+      if [ -n "$at" ]; then
+        grep -q "malformed input at byte $at " err || fail "strict convert $input: $(cat err), iconv: $(cat wanterr)"
+      else
+        grep -q "cut off by the end of the input" err || fail "strict convert $input: $(cat err), iconv: $(cat wanterr)"
+      fi
+    done
+  done <<'CASES'
+ab\xc0\x80cd utf8 utf16le
+abc\x80 utf8 utf16be
+ab\xed\xa0\x80 utf8 utf16le
+ab\xf4\x90\x80\x80z utf8 utf16le
+\xe2\x82A utf8 utf16le
+caf\xc3\xa9\xff utf8 utf8
+ab\xe2\x82 utf8 utf16le
+a\0\x00\xdeb\0 utf16le utf8
+a\0\x3d\xd8b\0 utf16le utf8
+\0a\xd8\x3d utf16be utf8
+a\0b utf16le utf8
+a\0\x3d\xd8\x41\x00 utf16le utf16be
+CASES
+
+  # Byte-order marks: dropped from each input, written with --bom; several files.
+  printf '\xef\xbb\xbfone\n' > bom1; printf 'two\n' > bom2
+  "$zorstr" convert --from utf8 --to utf16le bom1 bom2 > got
+  printf 'one\ntwo\n' | iconv -f UTF-8 -t UTF-16LE > want; same "convert drops a mark, joins files" got want
+  "$zorstr" convert --bom --from utf8 --to utf16be bom1 bom2 > got
+  printf '\xfe\xff' > want; printf 'one\ntwo\n' | iconv -f UTF-8 -t UTF-16BE >> want
+  same "convert --bom" got want
+  for cs in 1 2 4096; do
+    ZORSTR_CHUNK_SIZE=$cs "$zorstr" convert --from utf16be --to utf8 < got > back
+    printf 'one\ntwo\n' > want; same "a UTF-16 mark is read and dropped, chunk $cs" back want
+  done
+  "$zorstr" convert --bom --from utf8 --to utf8 bom2 | hex > got
+  [ "$(cat got)" = "efbbbf74776f0a" ] || fail "convert --bom to utf8: $(cat got)"
 }
 
 test_hash() {
@@ -210,7 +256,7 @@ CASES
 
   # Bad command lines: one line on standard error, status 2, nothing on standard output.
   for args in "grep --frobnicate x" "grep -Z x" "grep -m" "grep -m x y" "grep --color=sometimes x" \
-              "convert --from utf8" "convert --from latin1 --to utf8" "hash --kind md5" "hash --units 32" \
+              "convert --from utf8" "convert --from latin1 --to utf8" "convert --bom x" "hash --kind md5" "hash --units 32" \
               "case" "case --upper --lower" "split --delim ab" "find" "trim --start --end" "frobnicate" \
               "replace x" "version extra" "debug-pattern" "debug-pattern a b"; do
     # shellcheck disable=SC2086
@@ -229,6 +275,33 @@ CASES
   grep -q '^Usage: zorstr COMMAND' got || fail "--help text"
   "$zorstr" version > got; status version 0 $?
   grep -q '^zorstr ' got && grep -q 'zorCH' got || fail "version text"
+}
+
+# The documentation keeps up with the tool: every long option of grep's help
+# is in the manual page's source and in the bash completion, which completes.
+test_docs() {
+  source_dir=$here/../..
+  "$zorstr" grep --help | grep -o -- '--[a-z][a-z0-9-]*' | sort -u > options
+  [ "$(wc -l < options)" -gt 30 ] || fail "grep --help lists $(wc -l < options) long options"
+  while read -r option; do
+    grep -qF -- "\`$option" "$source_dir/docs/zorstr.md" || fail "docs/zorstr.md lacks $option"
+    grep -qE -- "(^|[ \"])$option(=| |\"|$)" "$source_dir/cli/zorstr.bash" || fail "the completion lacks $option"
+  done < options
+  # shellcheck disable=SC1091
+  source "$source_dir/cli/zorstr.bash"
+  complete_words() { COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMPREPLY=(); _zorstr; echo "${COMPREPLY[*]}"; }
+  [ "$(complete_words zorstr gr)" = grep ] || fail "completion of a command: $(complete_words zorstr gr)"
+  [ "$(complete_words zorstr convert --from utf16)" = "utf16le utf16be" ] || fail "completion of an encoding"
+  [ "$(complete_words zorstr grep --binary-files=w)" = "--binary-files=without-match" ] ||
+    fail "completion of --binary-files: $(complete_words zorstr grep --binary-files=w)"
+  [ "$(complete_words zorstr grep --line-b)" = "--line-buffered" ] || fail "completion of a grep option"
+  bash "$source_dir/tools/md_to_man.sh" "$source_dir/docs/zorstr.md" "zorCH test" > zorstr.1
+  if command -v groff > /dev/null; then
+    groff -man -Tascii -P-cbou -ww zorstr.1 > man.txt 2> warnings
+    [ -s warnings ] && fail "man page warnings: $(head -3 warnings)"
+    grep -q -- '--exclude-dir=GLOB' man.txt || fail "the man page lacks the grep options"
+    grep -q '`' man.txt && fail "the man page shows a backtick: $(grep -m1 '`' man.txt)"
+  fi
 }
 
 test_progress() {
@@ -528,6 +601,27 @@ test_longlines() {
   grep -q '^zorstr: hard:2: .*work budget' err || fail "the line beyond the budget is named: $(cat err)"
 }
 
+# Ignoring case, non-ASCII letters of UTF-8 text match either case, as in
+# grep and sed in a UTF-8 locale.
+test_ignorecase() {
+  printf 'Émile Zola\nemile\nÉMILE\nélan ÉLAN\nSTRASSE\nÀ la carte, à LA CARTE\nçà et là\n' > names
+  bash "$here/gen_text.sh" 200 31 >> names
+  for pattern in émile 'ÉLAN' 'à la' 'ÇÀ' 'Émile|élan' 'NAÏVE' 'ÉMILE Z'; do
+    for options in "-i" "-io" "-ic" "-in -v"; do
+      for cs in 3 65536; do
+        # shellcheck disable=SC2086
+        ZORSTR_CHUNK_SIZE=$cs "$zorstr" grep $options -- "$pattern" names > got
+        # shellcheck disable=SC2086
+        LC_ALL=C.UTF-8 grep -P $options -- "$pattern" names > want
+        same "grep $options '$pattern' chunk $cs" got want
+      done
+    done
+    "$zorstr" replace -g -i -- "$pattern" '<$&>' names > got
+    LC_ALL=C.UTF-8 sed -E "s/$pattern/<&>/gI" names > want
+    same "replace -g -i '$pattern'" got want
+  done
+}
+
 test_replace() {
   bash "$here/gen_text.sh" 400 17 > text
   printf 'fox at the end' >> text
@@ -567,8 +661,20 @@ CASES
   { printf 'X\n'; head -c 50000 /dev/zero | tr '\0' 'a'; printf 'b\nX\n'; } > want
   same "the line beyond the limit is copied unchanged" got want
   grep -q '^zorstr: long:2: .*match limit' err || fail "replace names the line beyond the limit: $(cat err)"
-  "$zorstr" replace zebra x small > got; status "replace without a match" 1 $?
+  # Exit status 0 whenever the input was copied, as sed's.
+  "$zorstr" replace zebra x small > got; zs=$?; sed 's/zebra/x/' small > /dev/null
+  status "replace without a match" $? $zs
   same "replace without a match copies the text" got small
+  "$zorstr" replace b x small > got; status "replace with a match" 0 $?
+  # A reference to a group the pattern lacks is refused before any output.
+  for args in "(b) [\$10]" "b \$1" "(a)(b) \$3"; do
+    # shellcheck disable=SC2086
+    "$zorstr" replace $args small > got 2> err; status "replace $args" 2 $?
+    [ -s got ] && fail "replace $args wrote output"
+    grep -q 'the format refers to group' err || fail "replace $args: $(cat err)"
+  done
+  "$zorstr" replace '(a)(b)?' '$2$1' small > got; sed -E 's/(a)(b)?/\2\1/' small > want
+  same "a reference to a group that took no part gives nothing" got want
   "$zorstr" replace a '$x' small > got 2> err; status "bad format" 2 $?
   grep -q StatusBadReference err || fail "bad format names the status"
 }

@@ -165,8 +165,7 @@ inline int32_t AtomLength(const RegExpInstruction& ins, const uint8_t* p, int32_
 
 // Atoms that always take at least one byte when they match.
 inline bool AlwaysConsumes(uint32_t op) {
-    return op == OpByte || op == OpAnyByte || op == OpClassEscape || op == OpCodePoint || op == OpProperty ||
-           op == OpCodeRange || op == OpCodeRanges || op == OpGrapheme || op == OpCharSet;
+    return IsSingleCharacterAtom(op) || op == OpAnyByte || op == OpCharSet;
 }
 
 // Do the `length` bytes at p equal the captured bytes (case folded as bytes).

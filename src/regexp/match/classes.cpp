@@ -188,20 +188,20 @@ namespace {
 // outcome: the steps forward as far as the class and the bounds allow, then
 // back, one character at a time, trying the rest of the program where a step
 // was optional.
-int32_t GreedyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& ctx, int32_t set, int32_t min,
+MatchResult GreedyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& ctx, int32_t set, int32_t min,
                           int32_t max, int32_t after) {
     const int32_t depth = ctx.depthBudget;
     int32_t& matched = ctx.captures[0].length;
     const uint8_t* p = text;
     int32_t left = remaining;
     int32_t level = 0;  // characters taken; step `level` is the one running
-    int32_t result = kFailed;
+    MatchResult result = kFailed;
     bool goOn = false;
     const MatchContext::ClassBits* ascii = AsciiVerdicts(ctx, set);
     uint8_t taken = 0;  // the bytes taken, or-ed: below 0x80 when all were ASCII
     for (;;) {
         if (depth - level < 0) {
-            result = Overflow(ctx);  // the step could not be entered: it passes 2 up through all
+            result = Overflow(ctx);  // the step could not be entered: it passes kDepthExhausted up through all
             break;
         }
         const int32_t need = min - level;
@@ -297,14 +297,14 @@ int32_t GreedyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& 
     return result;
 }
 
-int32_t LazyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& ctx, int32_t set, int32_t min,
+MatchResult LazyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& ctx, int32_t set, int32_t min,
                         int32_t max, int32_t after) {
     if (ctx.depthBudget < 0) return Overflow(ctx);
     --ctx.depthBudget;
     int32_t& matched = ctx.captures[0].length;
     const uint8_t* p = text;
     int32_t left = remaining;
-    int32_t result = kFailed;
+    MatchResult result = kFailed;
     uint8_t taken = 0;  // the bytes taken, or-ed: below 0x80 when all were ASCII
     // The pattern's leading repeat has tried the rest at every place of its
     // run once it stops at a character it cannot take.
@@ -349,7 +349,7 @@ int32_t LazyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& ct
 
 }  // namespace
 
-int32_t MatchClass(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
+MatchResult MatchClass(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
     if (ctx.depthBudget < 0) return Overflow(ctx);
     const int32_t set = ctx.pc;
     const int32_t recordIndex = set + ctx.program[set].b + 1;

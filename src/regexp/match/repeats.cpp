@@ -69,7 +69,7 @@ struct CapturedText {
 };
 
 template <class Atom>
-int32_t Greedy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const Atom& atom, int32_t min,
+MatchResult Greedy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const Atom& atom, int32_t min,
                int32_t max, int32_t next, bool leading = false) {
     if (remaining < min) return kFailed;
     const uint8_t* p = text;
@@ -99,7 +99,7 @@ int32_t Greedy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const 
                          !(stop.ignoreCase && IsAsciiLetter(byte) && atom.MayBeginWith(uint8_t(byte ^ 0x20)));
     }
     const LeadingLiteral literal = LiteralAtStartOf(ctx, next);
-    int32_t result = kFailed;
+    MatchResult result = kFailed;
     for (;;) {
         if (!CannotStart(ctx, literal, p, left)) {
             ctx.pc = next;
@@ -137,8 +137,8 @@ int32_t PeekByte(const MatchContext& ctx, int32_t next) {
 }
 
 template <class Atom>
-int32_t Lazy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const Atom& atom, int32_t min, int32_t max,
-             int32_t next, bool peek, bool leading = false) {
+MatchResult Lazy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const Atom& atom, int32_t min, int32_t max,
+                 int32_t next, bool peek, bool leading = false) {
     const uint8_t* p = text;
     int32_t left = remaining;
     int32_t count = 0;
@@ -160,7 +160,7 @@ int32_t Lazy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const At
     const int32_t peekByte = peek ? PeekByte(ctx, next) : -1;
     const int32_t most = max < remaining ? max : remaining;
     --ctx.depthBudget;
-    int32_t result = kFailed;
+    MatchResult result = kFailed;
     for (;;) {
         if (peekByte < 0 || (left > 0 && p[0] == peekByte)) {
             ctx.pc = next;
@@ -193,7 +193,7 @@ int32_t Lazy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const At
 // A back-reference repeated: a capture that did not take part matches nothing,
 // an empty capture matches once and for all (repeating it would only loop in
 // place), a non-empty one as an atom of its length.
-int32_t RepeatBackref(const uint8_t* text, int32_t remaining, MatchContext& ctx, int32_t group, int32_t min,
+MatchResult RepeatBackref(const uint8_t* text, int32_t remaining, MatchContext& ctx, int32_t group, int32_t min,
                       int32_t max, bool lazy, int32_t next) {
     const CaptureSlot slot = ctx.captures[group];
     if (slot.length > 0) {
@@ -204,7 +204,7 @@ int32_t RepeatBackref(const uint8_t* text, int32_t remaining, MatchContext& ctx,
     if (slot.length < 0 && min > 0) return kFailed;
     if (min > max) return kFailed;
     --ctx.depthBudget;
-    int32_t result = kFailed;
+    MatchResult result = kFailed;
     const int32_t peekByte = lazy ? PeekByte(ctx, next) : -1;
     if (peekByte < 0 || (remaining > 0 && text[0] == peekByte)) {
         ctx.pc = next;
@@ -216,7 +216,7 @@ int32_t RepeatBackref(const uint8_t* text, int32_t remaining, MatchContext& ctx,
 
 }  // namespace
 
-int32_t RepeatAtom(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
+MatchResult RepeatAtom(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
     if (ctx.depthBudget < 0) return Overflow(ctx);
     const int32_t pc = ctx.pc;
     const RegExpInstruction& ins = ctx.program[pc];
@@ -241,7 +241,7 @@ int32_t RepeatAtom(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
             int32_t& matched = ctx.captures[0].length;
             matched += taken;
             const int32_t left = remaining - taken;
-            int32_t result;
+            MatchResult result;
             if (left == 0 && min > 0) result = kFailed;
             else if (lazy) result = Lazy(text + taken, left, ctx, atom, min, max, next, tail == 1);
             else result = Greedy(text + taken, left, ctx, atom, min, max, next);

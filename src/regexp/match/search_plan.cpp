@@ -253,7 +253,7 @@ int32_t RequiredByte(const RegExpState* state) {
         if (ins.opcode == OpAltEnd) return -1;
         int32_t next = IsGroupOpening(ins.opcode) ? AfterGroup(program, i) : NextInstruction(program, i);
         const bool optional = next < n && IsQuantifierOp(program[next].opcode) && program[next].a == 0;
-        if (!optional && (ins.opcode == OpByte || ins.opcode == OpString)) {
+        if (!optional && IsLiteralOp(ins.opcode)) {
             const uint8_t* bytes = ins.opcode == OpByte ? reinterpret_cast<const uint8_t*>(&ins.a)
                                                         : static_cast<const uint8_t*>(ins.p);
             int32_t length = ins.opcode == OpByte ? 1 : ins.b;
