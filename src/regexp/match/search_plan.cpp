@@ -91,21 +91,9 @@ private:
         const LiteralCharacter first = LiteralCharacterAt(bytes, length);
         if (utf8_ && first.length > 1) AddFolding(set, first.value);
     }
-    static void AddEscape(ByteSet* set, int32_t letter) {
-        switch (letter) {
-            case EscapeDigit: set->AddRange('0', '9'); break;
-            case EscapeWord:
-                set->AddRange('0', '9');
-                set->AddRange('A', 'Z');
-                set->AddRange('a', 'z');
-                set->Add('_');
-                break;
-            case EscapeSpace:
-                for (uint32_t b : {9u, 10u, 12u, 13u, 32u}) set->Add(b);
-                break;
-            default: set->AddAll(); break;
-        }
-    }
+    // The dot may match a line feed, depending on options the walk does
+    // not follow: it counts as matching everything.
+    static void AddEscape(ByteSet* set, int32_t letter) { set->Merge(EscapeBytes(letter, OptionDotAll)); }
     // The bytes a class item or atom can begin with.
     void AddAtom(const RegExpInstruction* program, int32_t i, ByteSet* set) const {
         const RegExpInstruction& ins = program[i];
