@@ -17,6 +17,7 @@
 
 #include "random_patterns.h"
 #include "regexp_search.h"
+#include "zorch.hpp"
 
 namespace zorch::test {
 namespace {
@@ -106,7 +107,8 @@ TEST(MatchDifferential, AgreesWithPcre2) {
             if (out.records != expected) {
                 ++mismatches;
                 ADD_FAILURE() << "pattern /" << pattern << "/" << options << " on \"" << subject << "\"\n  ours  "
-                              << out.records << " (status " << out.status << ")\n  pcre2 " << expected;
+                              << out.records << " (status " << out.status << ")\n  pcre2 " << expected << '\n'
+                              << zorch::dump_program(*ours.state());
             }
         }
         pcre2_code_free(code);
@@ -239,7 +241,8 @@ TEST(MatchDifferential, AgreesWithPcre2OnUtf8Text) {
             if (out.records != expected) {
                 ++mismatches;
                 ADD_FAILURE() << "pattern /" << pattern << "/" << options << " on \"" << subject << "\"\n  ours  "
-                              << out.records << " (status " << out.status << ")\n  pcre2 " << expected;
+                              << out.records << " (status " << out.status << ")\n  pcre2 " << expected << '\n'
+                              << zorch::dump_program(*ours.state());
             }
         }
         pcre2_code_free(code);
