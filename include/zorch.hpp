@@ -107,6 +107,10 @@ public:
         check();
         return std::move(*value_);
     }
+    T value() const&& {
+        check();
+        return *value_;
+    }
     template <class U>
     [[nodiscard]] T value_or(U&& fallback) const& {
         return has_value() ? *value_ : static_cast<T>(std::forward<U>(fallback));
@@ -119,6 +123,7 @@ public:
     T& operator*() & noexcept { return *value_; }
     const T& operator*() const& noexcept { return *value_; }
     T operator*() && { return std::move(*value_); }
+    T operator*() const&& { return *value_; }
     T* operator->() noexcept { return &*value_; }
     const T* operator->() const noexcept { return &*value_; }
 

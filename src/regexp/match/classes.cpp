@@ -73,26 +73,9 @@ int32_t ClassCharacterLength(const MatchContext& ctx, int32_t set, const uint8_t
 
 namespace {
 
-// 128 bits: a verdict per ASCII byte.
-struct AsciiMask {
-    uint64_t bits[2] = {0, 0};
-    void Add(uint32_t b) { bits[b >> 6] |= uint64_t(1) << (b & 63); }
-    void AddRange(uint32_t low, uint32_t high) {
-        for (uint32_t b = low; b <= high && b < 0x80; ++b) Add(b);
-    }
-    void Invert() {
-        bits[0] = ~bits[0];
-        bits[1] = ~bits[1];
-    }
-    void Merge(const AsciiMask& other) {
-        bits[0] |= other.bits[0];
-        bits[1] |= other.bits[1];
-    }
-};
-
 // One item's own verdicts on the ASCII bytes.
-AsciiMask ItemMask(const RegExpInstruction& item, const MatchContext& ctx) {
-    AsciiMask mask;
+ByteSet ItemMask(const RegExpInstruction& item, const MatchContext& ctx) {
+    ByteSet mask;
     const bool ignoreCase = IgnoresCase(ctx);
     auto addFolded = [&](uint32_t b) {
         mask.Add(b);
@@ -109,6 +92,11 @@ AsciiMask ItemMask(const RegExpInstruction& item, const MatchContext& ctx) {
                 return mask;
             }
             break;
+        case OpClassEscape: {
+            mask = EscapeBytes(item.a, ctx.flags);
+            mask.bits[2] = mask.bits[3] = 0;
+            return mask;
+        }
         default: break;
     }
     // Everything else: each byte as the matcher would test it.
@@ -121,26 +109,26 @@ AsciiMask ItemMask(const RegExpInstruction& item, const MatchContext& ctx) {
 
 // The class's verdicts on the ASCII bytes, item by item as ClassCharacterLength
 // takes them.
-AsciiMask ClassMask(const MatchContext& ctx, int32_t set) {
+ByteSet ClassMask(const MatchContext& ctx, int32_t set) {
     const RegExpInstruction* items = ctx.program + set + 1;
     const int32_t count = ctx.program[set].b;
-    AsciiMask accepted;
+    ByteSet accepted;
     for (int32_t k = 0; k < count; ++k) {
         const RegExpInstruction& item = items[k];
         if (item.c == kItemNegated && (item.opcode == OpByte || item.opcode == OpByteRange) &&
             NegatedPosixPlace(item) == 0) {
-            AsciiMask inside = ItemMask(item, ctx);
+            ByteSet inside = ItemMask(item, ctx);
             while (k + 1 < count && items[k + 1].c == kItemNegated && NegatedPosixPlace(items[k + 1]) > 0)
                 inside.Merge(ItemMask(items[++k], ctx));
-            inside.Invert();
+            inside.InvertAscii();
             accepted.Merge(inside);
             continue;
         }
-        AsciiMask mask = ItemMask(item, ctx);
-        if (item.c == kItemNegated) mask.Invert();
+        ByteSet mask = ItemMask(item, ctx);
+        if (item.c == kItemNegated) mask.InvertAscii();
         accepted.Merge(mask);
     }
-    if (ctx.program[set].a == kSetNegated) accepted.Invert();
+    if (ctx.program[set].a == kSetNegated) accepted.InvertAscii();
     return accepted;
 }
 
@@ -166,7 +154,7 @@ const MatchContext::ClassBits* AsciiVerdicts(MatchContext& ctx, int32_t set) {
     }
     if (entry->uses < kUsesBeforeMask) {
         if (++entry->uses < kUsesBeforeMask) return nullptr;
-        const AsciiMask mask = ClassMask(ctx, set);
+        const ByteSet mask = ClassMask(ctx, set);
         entry->bits[0] = mask.bits[0];
         entry->bits[1] = mask.bits[1];
         entry->rows = kernels::AsciiRowsOf(entry->bits);
@@ -269,12 +257,7 @@ MatchResult GreedyClassRepeat(const uint8_t* text, int32_t remaining, MatchConte
         }
         if (stopGivingBack < 0) {
             stop = StopLiteralForRepeat(ctx, after);
-            stopGivingBack = 0;
-            if (stop.byte >= 0) {
-                uint8_t bytes[2] = {uint8_t(stop.byte), uint8_t(stop.byte ^ 0x20)};
-                stopGivingBack = ClassLength(ctx, set, bytes, 1) == 0 &&
-                                 !(stop.ignoreCase && IsAsciiLetter(bytes[0]) && ClassLength(ctx, set, bytes + 1, 1) > 0);
-            }
+            stopGivingBack = RepeatCannotBeginRest(stop, [&](uint8_t byte) { return ClassLength(ctx, set, &byte, 1) > 0; });
         }
         if (stopGivingBack == 1 && TryIsFree(ctx, depth - level + 1, stop)) {
             result = kFailed;

@@ -17,6 +17,12 @@ struct ProgramAtom {
     int32_t Length(const uint8_t* p, int32_t left) const { return AtomLength(ins, p, left, ctx); }
     // Can an atom begin with this ASCII byte (which is a whole character).
     bool MayBeginWith(uint8_t byte) const { return Length(&byte, 1) != kNoMatch; }
+    // How many of the first n bytes at p are ASCII characters the atom takes
+    // one by one, found at vector speed; 0 where that is not known.
+    int32_t AsciiRun(const uint8_t* p, int32_t n) const {
+        if (ins.opcode != OpClassEscape || !ctx.fastPaths) return 0;
+        return kernels::SpanOfAsciiSet(EscapeAsciiRows(ins.a, ctx.flags), p, n);
+    }
     // The last atom taken from a run that starts at `start` and ends at `end`.
     int32_t LastLength(const uint8_t* start, const uint8_t* end) const {
         switch (ins.opcode) {
@@ -50,6 +56,7 @@ struct StringTail {
         return CodePointMatches(ch.value, value, ignoreCase) ? ch.length : kNoMatch;
     }
     bool MayBeginWith(uint8_t byte) const { return Length(&byte, 1) != kNoMatch; }
+    int32_t AsciiRun(const uint8_t*, int32_t) const { return 0; }
     int32_t LastLength(const uint8_t* start, const uint8_t* end) const {
         return length == 1 ? 1 : CharacterLengthBefore(start, end);
     }
@@ -65,6 +72,7 @@ struct CapturedText {
     }
     // A capture of several bytes never fits in one byte: only its first byte tells.
     bool MayBeginWith(uint8_t byte) const { return ByteMatches(byte, bytes[0], ignoreCase); }
+    int32_t AsciiRun(const uint8_t*, int32_t) const { return 0; }
     int32_t LastLength(const uint8_t*, const uint8_t*) const { return length; }
 };
 
@@ -77,6 +85,13 @@ MatchResult Greedy(const uint8_t* text, int32_t remaining, MatchContext& ctx, co
     int32_t count = 0;
     uint8_t taken = 0;  // the bytes taken, or-ed
     while (count < max && left > 0) {
+        const int32_t run = atom.AsciiRun(p, max - count < left ? max - count : left);
+        if (run > 0) {
+            p += run;
+            left -= run;
+            count += run;
+            continue;
+        }
         const int32_t length = atom.Length(p, left);
         if (length == kNoMatch) break;
         taken |= p[0] | p[length - 1];
@@ -92,12 +107,7 @@ MatchResult Greedy(const uint8_t* text, int32_t remaining, MatchContext& ctx, co
     // Every position given back starts with a byte the atom took: when the
     // atom cannot take the byte the rest must begin with, none of them can.
     const LeadingLiteral stop = StopLiteralForRepeat(ctx, next);
-    bool stopGivingBack = false;
-    if (stop.byte >= 0) {
-        const uint8_t byte = uint8_t(stop.byte);
-        stopGivingBack = !atom.MayBeginWith(byte) &&
-                         !(stop.ignoreCase && IsAsciiLetter(byte) && atom.MayBeginWith(uint8_t(byte ^ 0x20)));
-    }
+    const bool stopGivingBack = RepeatCannotBeginRest(stop, [&](uint8_t byte) { return atom.MayBeginWith(byte); });
     const LeadingLiteral literal = LiteralAtStartOf(ctx, next);
     MatchResult result = kFailed;
     for (;;) {

@@ -5,6 +5,8 @@
 // records.
 #include "search_driver.h"
 
+#include <cstdio>
+
 #include "atoms.h"
 #include "match.h"
 #include "search_plan.h"
@@ -13,8 +15,6 @@
 namespace zorch::regexp {
 
 namespace {
-
-inline uint8_t UpperAscii(uint8_t b) { return uint8_t(b - 'a') < 26 ? uint8_t(b - 0x20) : b; }
 
 struct Literal {
     const uint8_t* bytes;
@@ -56,10 +56,9 @@ int32_t TakenAt(const uint8_t* p, int32_t remaining, const Literal& literal) {
 // two or more bytes matches one of at most four.
 int32_t LongestOccurrence(const Literal& literal) { return literal.foldCharacters ? 2 * literal.length : literal.length; }
 
+// The byte comparison of the matcher's literals, ignoring case.
 bool EqualsIgnoringCase(const uint8_t* text, const Literal& literal) {
-    for (int32_t k = 0; k < literal.length; ++k)
-        if (UpperAscii(text[k]) != UpperAscii(literal.bytes[k])) return false;
-    return true;
+    return CaptureMatches(text, literal.bytes, literal.length, true);
 }
 
 // An ASCII literal ignoring case goes to the case-folded vector search; the
@@ -147,7 +146,7 @@ int32_t RequiredLiteralCut(const RegExpState* state, const uint8_t* src, int32_t
     Literal literal = LiteralOf(ins, (ins.c & OptionIgnoreCase) != 0, state->format);
     if (ins.opcode == OpString && index + 1 < state->instructionCount && IsQuantifierOp(program[index + 1].opcode)) {
         const int32_t tail = CharacterLengthBefore(literal.bytes, literal.bytes + literal.length);
-        if (tail > 1 && (literal.ignoreCase || literal.bytes[literal.length - tail] < 0xC4)) return len;
+        if (tail > 1) return len;
         literal = {literal.bytes + literal.length - tail, tail, literal.ignoreCase, false, {}};
     }
     const int32_t end = EndOfLast(src, len, literal);
@@ -325,6 +324,65 @@ void CopyRecords(const MatchContext& ctx, int32_t firstSlot, int32_t count, RegE
     }
 }
 
+}  // namespace
+
+Strategy ChooseStrategy(const RegExpState* state, const SearchControls& controls) {
+    const uint32_t options = uint32_t(state->options);
+    if (state->literalPrefixKind == LiteralPrefixAlternation && (options & OptionGlobal) == 0)
+        return Strategy::LiteralAlternation;
+    if (!controls.fastPaths) return Strategy::Plain;
+    if (state->instructionCount == 1 && PrefixSkipAllowed(state) && state->matchLimit >= kLeastLimitForLiteral &&
+        !LiteralOf(state->program[0], (options & OptionIgnoreCase) != 0, state->format).foldCharacters)
+        return Strategy::Literal;
+    return Strategy::StartSkips;
+}
+
+const char* StrategyName(Strategy strategy) {
+    switch (strategy) {
+        case Strategy::Literal: return "literal";
+        case Strategy::LiteralAlternation: return "literal alternation";
+        case Strategy::StartSkips: return "start skips";
+        case Strategy::Plain: return "plain";
+    }
+    return "?";
+}
+
+int32_t DescribeSearch(const RegExpState* state, char* out, int32_t capacity) {
+    const Strategy strategy = ChooseStrategy(state, SearchControls{});
+    SearchPlan plan = MakeSearchPlan(state, strategy == Strategy::StartSkips);
+    plan.LearnFirstBytes();
+    static const char* const kAnchors[] = {"none", "line starts", "start"};
+    // The first bytes as ranges of printable ASCII and hexadecimal values.
+    char bytes[400];
+    int32_t used = 0;
+    if (plan.skipByFirstByte) {
+        for (uint32_t b = 0; b < 256 && used < int32_t(sizeof bytes) - 16; ++b) {
+            if (!plan.firstBytes.Has(uint8_t(b)) || (b > 0 && plan.firstBytes.Has(uint8_t(b - 1)))) continue;
+            uint32_t last = b;
+            while (last + 1 < 256 && plan.firstBytes.Has(uint8_t(last + 1))) ++last;
+            auto show = [&](uint32_t v) {
+                used += snprintf(bytes + used, sizeof bytes - size_t(used), v > 0x20 && v < 0x7F ? "%c" : "\\x%02X", int(v));
+            };
+            show(b);
+            if (last > b) {
+                bytes[used++] = '-';
+                show(last);
+            }
+            b = last;
+        }
+    }
+    bytes[used] = 0;
+    const int32_t written = snprintf(
+        out, size_t(capacity > 0 ? capacity : 0),
+        "strategy %s; anchor %s%s; first bytes %s%s%s; required byte %d; leading run %s", StrategyName(strategy),
+        kAnchors[plan.anchorMode], plan.lineStartByLeadingAny ? " (leading .*)" : "",
+        plan.skipByFirstByte ? "[" : "any", plan.skipByFirstByte ? bytes : "", plan.skipByFirstByte ? "]" : "",
+        plan.requiredByte, plan.leadingRepeat >= 0 ? "yes" : "no");
+    return written;
+}
+
+namespace {
+
 StatusCode SearchWith(const uint8_t* src, int32_t len, RegExpState* state, RegExpMatch* matches, int32_t* numMatches,
                       GlobalRecords records, const SearchControls& controls, MatchContext& ctx) {
     const int32_t slots = state->captureSlotCount;
@@ -332,13 +390,13 @@ StatusCode SearchWith(const uint8_t* src, int32_t len, RegExpState* state, RegEx
     const bool ignoreCase = (options & OptionIgnoreCase) != 0;
     const bool global = (options & OptionGlobal) != 0;
     const uint8_t* text = src;
+    const Strategy strategy = ChooseStrategy(state, controls);
     // A pattern that is one literal is found by the forward search alone; the
     // cut would only read the subject once more.
-    const bool lone =
-        controls.fastPaths && state->instructionCount == 1 && state->literalPrefixKind == LiteralPrefixMandatory;
+    const bool lone = strategy == Strategy::Literal;
     int32_t length = lone ? len : RequiredLiteralCut(state, src, len);
 
-    if (state->literalPrefixKind == LiteralPrefixAlternation && !global) {
+    if (strategy == Strategy::LiteralAlternation) {
         // literal | literal | ...: the earliest occurrence where a match can
         // start, the first literal on a tie.
         int32_t best = -1;
@@ -368,7 +426,7 @@ StatusCode SearchWith(const uint8_t* src, int32_t len, RegExpState* state, RegEx
     const Literal prefix = state->literalPrefixKind == LiteralPrefixMandatory
                                ? LiteralOf(state->program[0], ignoreCase, state->format)
                                : Literal{nullptr, 0, false, false, {}};
-    if (lone && prefixSkip && !prefix.foldCharacters && state->matchLimit >= kLeastLimitForLiteral) {
+    if (lone) {
         // One literal: every attempt before its next occurrence fails at its
         // first instruction, with the depth and limit units it needs, and
         // the attempt there matches. The forward search is the whole search.

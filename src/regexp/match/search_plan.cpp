@@ -91,21 +91,9 @@ private:
         const LiteralCharacter first = LiteralCharacterAt(bytes, length);
         if (utf8_ && first.length > 1) AddFolding(set, first.value);
     }
-    static void AddEscape(ByteSet* set, int32_t letter) {
-        switch (letter) {
-            case EscapeDigit: set->AddRange('0', '9'); break;
-            case EscapeWord:
-                set->AddRange('0', '9');
-                set->AddRange('A', 'Z');
-                set->AddRange('a', 'z');
-                set->Add('_');
-                break;
-            case EscapeSpace:
-                for (uint32_t b : {9u, 10u, 12u, 13u, 32u}) set->Add(b);
-                break;
-            default: set->AddAll(); break;
-        }
-    }
+    // The dot may match a line feed, depending on options the walk does
+    // not follow: it counts as matching everything.
+    static void AddEscape(ByteSet* set, int32_t letter) { set->Merge(EscapeBytes(letter, OptionDotAll)); }
     // The bytes a class item or atom can begin with.
     void AddAtom(const RegExpInstruction* program, int32_t i, ByteSet* set) const {
         const RegExpInstruction& ins = program[i];
@@ -256,7 +244,13 @@ int32_t RequiredByte(const RegExpState* state) {
         if (!optional && IsLiteralOp(ins.opcode)) {
             const uint8_t* bytes = ins.opcode == OpByte ? reinterpret_cast<const uint8_t*>(&ins.a)
                                                         : static_cast<const uint8_t*>(ins.p);
-            const int32_t length = ins.opcode == OpByte ? 1 : ins.b;
+            int32_t length = ins.opcode == OpByte ? 1 : ins.b;
+            // A repeated string's last character of several bytes compares as a
+            // code point (the value of a lone byte too): its bytes are not needed.
+            if (ins.opcode == OpString && next < n && IsQuantifierOp(program[next].opcode)) {
+                const int32_t tail = CharacterLengthBefore(bytes, bytes + length);
+                if (tail > 1) length -= tail;
+            }
             for (int32_t k = 0; k < length; ++k)
                 if (!IsAsciiLetter(bytes[k]) && !(foldsCharacters && bytes[k] >= 0x80)) {
                     // Only a top-level run ahead of any alternation of the whole

@@ -141,7 +141,10 @@ public:
 
     std::string Make() {
         std::string out = Sequence(2);
-        while (random_.Below(5) == 0) out += "|" + Sequence(2);
+        while (random_.Below(5) == 0) {
+            out += '|';  // appended apart: a literal + a temporary draws GCC 12's false -Wrestrict
+            out += Sequence(2);
+        }
         return out;
     }
 
