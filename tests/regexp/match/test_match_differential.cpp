@@ -17,6 +17,7 @@
 
 #include "random_patterns.h"
 #include "regexp_search.h"
+#include "zorch.hpp"
 
 namespace zorch::test {
 namespace {
@@ -102,7 +103,8 @@ void CompareOnSubjects(const std::string& pattern, const std::string& options, u
         if (out.records != expected) {
             ++tally.mismatches;
             ADD_FAILURE() << "pattern /" << pattern << "/" << options << " on \"" << subject << "\"\n  ours  "
-                          << out.records << " (status " << out.status << ")\n  pcre2 " << expected;
+                          << out.records << " (status " << out.status << ")\n  pcre2 " << expected << '\n'
+                          << zorch::dump_program(*ours.state());
         }
     }
     pcre2_code_free(code);
