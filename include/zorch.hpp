@@ -729,6 +729,8 @@ private:
 // options, the required literal and the literal-prefix kind, then each
 // instruction with its index, its opcode's name and the operands the opcode
 // table gives it, indented by group nesting (class items under their class).
+// The state must hold a compiled pattern (zorsRegExpInit returned StatusOk):
+// the dump trusts its counts and string pointers.
 namespace detail {
 
 inline std::string option_letters(std::int32_t options) {
