@@ -107,6 +107,10 @@ public:
         check();
         return std::move(*value_);
     }
+    T value() const&& {
+        check();
+        return *value_;
+    }
     template <class U>
     [[nodiscard]] T value_or(U&& fallback) const& {
         return has_value() ? *value_ : static_cast<T>(std::forward<U>(fallback));
@@ -119,6 +123,7 @@ public:
     T& operator*() & noexcept { return *value_; }
     const T& operator*() const& noexcept { return *value_; }
     T operator*() && { return std::move(*value_); }
+    T operator*() const&& { return *value_; }
     T* operator->() noexcept { return &*value_; }
     const T* operator->() const noexcept { return &*value_; }
 
@@ -724,6 +729,8 @@ private:
 // options, the required literal and the literal-prefix kind, then each
 // instruction with its index, its opcode's name and the operands the opcode
 // table gives it, indented by group nesting (class items under their class).
+// The state must hold a compiled pattern (zorsRegExpInit returned StatusOk):
+// the dump trusts its counts and string pointers.
 namespace detail {
 
 inline std::string option_letters(std::int32_t options) {

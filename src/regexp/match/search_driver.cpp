@@ -153,7 +153,7 @@ int32_t RequiredLiteralCut(const RegExpState* state, const uint8_t* src, int32_t
     Literal literal = LiteralOf(ins, (ins.c & OptionIgnoreCase) != 0, state->format);
     if (ins.opcode == OpString && index + 1 < state->instructionCount && IsQuantifierOp(program[index + 1].opcode)) {
         const int32_t tail = CharacterLengthBefore(literal.bytes, literal.bytes + literal.length);
-        if (tail > 1 && (literal.ignoreCase || literal.bytes[literal.length - tail] < 0xC4)) return len;
+        if (tail > 1) return len;
         literal = {literal.bytes + literal.length - tail, tail, literal.ignoreCase, false, {}};
     }
     const int32_t end = EndOfLast(src, len, literal);

@@ -256,7 +256,13 @@ int32_t RequiredByte(const RegExpState* state) {
         if (!optional && IsLiteralOp(ins.opcode)) {
             const uint8_t* bytes = ins.opcode == OpByte ? reinterpret_cast<const uint8_t*>(&ins.a)
                                                         : static_cast<const uint8_t*>(ins.p);
-            const int32_t length = ins.opcode == OpByte ? 1 : ins.b;
+            int32_t length = ins.opcode == OpByte ? 1 : ins.b;
+            // A repeated string's last character of several bytes compares as a
+            // code point (the value of a lone byte too): its bytes are not needed.
+            if (ins.opcode == OpString && next < n && IsQuantifierOp(program[next].opcode)) {
+                const int32_t tail = CharacterLengthBefore(bytes, bytes + length);
+                if (tail > 1) length -= tail;
+            }
             for (int32_t k = 0; k < length; ++k)
                 if (!IsAsciiLetter(bytes[k]) && !(foldsCharacters && bytes[k] >= 0x80)) {
                     // Only a top-level run ahead of any alternation of the whole
