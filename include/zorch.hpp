@@ -822,7 +822,8 @@ inline std::string operand_text(RegExpOperand role, const RegExpInstruction& ins
 }  // namespace detail
 
 inline std::string dump_program(const RegExpState& state) {
-    std::string out = "program: " + std::to_string(state.instructionCount) + " instructions, " +
+    std::string out = "program: " + std::to_string(state.instructionCount) +
+                      (state.instructionCount == 1 ? " instruction, " : " instructions, ") +
                       "captures " + std::to_string(state.captureSlotCount - 1) + ", options " +
                       detail::option_letters(state.options) + "\n";
     const std::int32_t required = state.requiredLiteral;

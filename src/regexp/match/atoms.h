@@ -60,35 +60,41 @@ struct ByteSet {
     bool Full() const { return (bits[0] & bits[1] & bits[2] & bits[3]) == ~uint64_t(0); }
 };
 
-// The bytes whose character (the character they lead) belongs to the class
-// escape `letter`: the one definition of \d, \w, \s, their negations and
-// the dot as sets, made from EscapeBelongs.
-inline constexpr ByteSet EscapeBytes(int32_t letter, uint32_t flags) {
-    ByteSet set;
-    for (uint32_t b = 0; b < 256; ++b)
-        if (EscapeBelongs(letter, uint8_t(b), flags)) set.Add(b);
-    return set;
-}
-
-// The ASCII part of each class escape's set as membership rows of the
-// byte-set kernel, for repeats that find their runs 32 bytes at a time.
-inline const kernels::AsciiRows& EscapeAsciiRows(int32_t letter, uint32_t flags) {
+// The class escapes as sets of bytes (the bytes whose character, the one
+// they lead, belongs to the escape), made at compile time from EscapeBelongs:
+// the one definition of \d, \w, \s, their negations and the dot as sets.
+// Also as membership rows of the byte-set kernel (their ASCII part), for
+// repeats that find their runs 32 bytes at a time.
+struct EscapeSets {
     static constexpr int32_t kLetters[] = {EscapeDigit, EscapeNotDigit, EscapeSpace, EscapeNotSpace,
                                            EscapeWord,  EscapeNotWord,  EscapeAny};
-    struct Table {
-        kernels::AsciiRows rows[2][8];  // [dot-all][letter index], the last entry: no escape
-    };
-    static constexpr Table kTable = [] {
-        Table table{};
+    ByteSet bytes[2][8];  // [dot-all][letter index]; the last entry: no escape, no bytes
+    kernels::AsciiRows rows[2][8];
+
+    static constexpr EscapeSets Make() {
+        EscapeSets sets{};
         for (int dotAll = 0; dotAll < 2; ++dotAll)
-            for (int k = 0; k < 7; ++k)
-                table.rows[dotAll][k] =
-                    kernels::AsciiRowsOf(EscapeBytes(kLetters[k], dotAll ? OptionDotAll : 0).bits);
-        return table;
-    }();
-    int k = 0;
-    while (k < 7 && kLetters[k] != letter) ++k;
-    return kTable.rows[(flags & OptionDotAll) != 0][k];
+            for (int k = 0; k < 7; ++k) {
+                ByteSet& set = sets.bytes[dotAll][k];
+                for (uint32_t b = 0; b < 256; ++b)
+                    if (EscapeBelongs(kLetters[k], uint8_t(b), dotAll ? OptionDotAll : 0)) set.Add(b);
+                sets.rows[dotAll][k] = kernels::AsciiRowsOf(set.bits);
+            }
+        return sets;
+    }
+    static int Index(int32_t letter) {
+        int k = 0;
+        while (k < 7 && kLetters[k] != letter) ++k;
+        return k;
+    }
+};
+inline constexpr EscapeSets kEscapeSets = EscapeSets::Make();
+
+inline const ByteSet& EscapeBytes(int32_t letter, uint32_t flags) {
+    return kEscapeSets.bytes[(flags & OptionDotAll) != 0][EscapeSets::Index(letter)];
+}
+inline const kernels::AsciiRows& EscapeAsciiRows(int32_t letter, uint32_t flags) {
+    return kEscapeSets.rows[(flags & OptionDotAll) != 0][EscapeSets::Index(letter)];
 }
 
 // One character at p: a valid UTF-8 sequence, or else its first byte alone.

@@ -107,9 +107,11 @@ ByteSet ItemMask(const RegExpInstruction& item, const MatchContext& ctx) {
     return mask;
 }
 
+}  // namespace
+
 // The class's verdicts on the ASCII bytes, item by item as ClassCharacterLength
 // takes them.
-ByteSet ClassMask(const MatchContext& ctx, int32_t set) {
+ByteSet ClassAsciiSet(const MatchContext& ctx, int32_t set) {
     const RegExpInstruction* items = ctx.program + set + 1;
     const int32_t count = ctx.program[set].b;
     ByteSet accepted;
@@ -132,7 +134,6 @@ ByteSet ClassMask(const MatchContext& ctx, int32_t set) {
     return accepted;
 }
 
-}  // namespace
 
 // The ASCII verdicts of the class at `set`, or null while the class has not
 // been asked often enough in this search to be worth them.
@@ -154,7 +155,7 @@ const MatchContext::ClassBits* AsciiVerdicts(MatchContext& ctx, int32_t set) {
     }
     if (entry->uses < kUsesBeforeMask) {
         if (++entry->uses < kUsesBeforeMask) return nullptr;
-        const ByteSet mask = ClassMask(ctx, set);
+        const ByteSet mask = ClassAsciiSet(ctx, set);
         entry->bits[0] = mask.bits[0];
         entry->bits[1] = mask.bits[1];
         entry->rows = kernels::AsciiRowsOf(entry->bits);

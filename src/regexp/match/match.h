@@ -113,6 +113,10 @@ void StartStackGuard(MatchContext& ctx);
 
 // Bytes of the character at p if the bracket class at `set` takes it, else 0.
 int32_t ClassCharacterLength(const MatchContext& ctx, int32_t set, const uint8_t* p, int32_t remaining);
+// The ASCII bytes the bracket class at `set` takes, under ctx.flags (a ByteSet
+// of atoms.h, which includes this header, so declared by its bits here).
+struct ByteSet;
+ByteSet ClassAsciiSet(const MatchContext& ctx, int32_t set);
 // The class's verdicts on the ASCII bytes (bit b of the 128), or null while
 // the class has not been asked often enough in this search to be worth them.
 const MatchContext::ClassBits* AsciiVerdicts(MatchContext& ctx, int32_t set);

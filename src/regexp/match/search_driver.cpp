@@ -26,15 +26,22 @@ struct Literal {
 
 // The literal of an OpByte or OpString instruction, compared as the matcher
 // compares it in `format`.
-Literal LiteralOf(const RegExpInstruction& ins, bool ignoreCase, int32_t format) {
-    if (ins.opcode == OpByte) return {reinterpret_cast<const uint8_t*>(&ins.a), 1, ignoreCase, false, {}};  // its low byte
-    Literal literal{static_cast<const uint8_t*>(ins.p), ins.b, ignoreCase, false, {}};
-    if (!ignoreCase || format != kFormatUtf8) return literal;
-    for (int32_t k = 0; k < literal.length && !literal.foldCharacters;) {
-        const int32_t step = LiteralCharacterAt(literal.bytes + k, literal.length - k).length;
-        literal.foldCharacters = step > 1;
+// Does a literal hold a multi-byte character that matches by folding.
+bool FoldsCharactersOf(const RegExpInstruction& ins, bool ignoreCase, int32_t format) {
+    if (ins.opcode == OpByte || !ignoreCase || format != kFormatUtf8) return false;
+    const auto* bytes = static_cast<const uint8_t*>(ins.p);
+    for (int32_t k = 0; k < ins.b;) {
+        const int32_t step = LiteralCharacterAt(bytes + k, ins.b - k).length;
+        if (step > 1) return true;
         k += step;
     }
+    return false;
+}
+
+Literal LiteralOf(const RegExpInstruction& ins, bool ignoreCase, int32_t format) {
+    // One object for every way out, built in place.
+    Literal literal{ins.opcode == OpByte ? reinterpret_cast<const uint8_t*>(&ins.a) : static_cast<const uint8_t*>(ins.p),
+                    ins.opcode == OpByte ? 1 : ins.b, ignoreCase, FoldsCharactersOf(ins, ignoreCase, format), {}};
     if (!literal.foldCharacters) return literal;
     literal.leads.Add(literal.bytes[0]);
     if (IsAsciiLetter(literal.bytes[0])) literal.leads.Add(literal.bytes[0] ^ 0x20);
@@ -158,6 +165,54 @@ int32_t RequiredLiteralCut(const RegExpState* state, const uint8_t* src, int32_t
     return end;
 }
 
+// The ASCII bytes that the leading repeat's atom (at instruction 0) takes
+// under the compiled options.
+ByteSet LeadingAtomAsciiBytes(MatchContext& ctx, const SearchPlan& plan) {
+    const RegExpInstruction& atom = ctx.program[0];
+    ByteSet bytes;
+    switch (atom.opcode) {
+        case OpCharSet: {
+            const uint32_t flags = ctx.flags;
+            ctx.flags = plan.options;
+            bytes = ClassAsciiSet(ctx, 0);
+            ctx.flags = flags;
+            break;
+        }
+        case OpClassEscape: bytes = EscapeBytes(atom.a, plan.options); break;
+        case OpByte:
+            bytes.Add(uint8_t(atom.a));
+            if ((plan.options & OptionIgnoreCase) != 0 && IsAsciiLetter(uint8_t(atom.a))) bytes.Add(uint8_t(atom.a) ^ 0x20);
+            break;
+        default: break;
+    }
+    bytes.bits[2] = bytes.bits[3] = 0;
+    return bytes;
+}
+
+// How far from `from` towards `to` the starts lie in runs of the set's ASCII
+// bytes of at most `longest` bytes each: up to the first longer run, and
+// never into a run that reaches a byte of 0x80 or more (which may continue it
+// as a character the set's repeat takes). A run longer than `longest` holds
+// one of the probes every longest + 1 bytes.
+const uint8_t* PassShortRuns(const kernels::AsciiRows& rows, const ByteSet& set, const uint8_t* from,
+                             const uint8_t* to, int32_t longest) {
+    static constexpr kernels::AsciiRows kNone{};
+    const uint8_t* high = from + kernels::FindInAsciiSetOrHigh(kNone, from, int32_t(to - from));
+    if (high < to) {
+        while (high > from && set.Has(high[-1])) --high;
+        to = high;
+    }
+    if (to - from <= longest) return to;
+    for (const uint8_t* probe = from; probe < to; probe += int64_t(longest) + 1) {
+        if (!set.Has(*probe)) continue;
+        const uint8_t* runStart = probe;
+        while (runStart > from && set.Has(runStart[-1])) --runStart;
+        const uint8_t* runEnd = probe + kernels::SpanOfAsciiSet(rows, probe, int32_t(to - probe));
+        if (runEnd - runStart > longest) return runStart;
+    }
+    return to;
+}
+
 void ResetGroups(MatchContext& ctx) {
     for (int32_t k = 1; k < ctx.groupCount; ++k) ctx.captures[k] = {nullptr, -1};
 }
@@ -178,7 +233,44 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, Searc
     // run out of depth: without repeated groups an attempt nests at most a
     // frame per instruction and one per character of a class repeat.
     const uint8_t* requiredAt = nullptr;  // the next required byte at or after p
+    // The literal after a leading run, compared as the matcher compares it.
+    const bool runSkip = plan.runLiteral >= 0 && anchorMode == AnchorNone && !plan.nestsPerIteration;
+    const Literal runLiteral = runSkip ? LiteralOf(ctx.program[plan.runLiteral], (plan.options & OptionIgnoreCase) != 0,
+                                                   ctx.format)
+                                       : Literal{nullptr, 0, false, false, {}};
+    const uint8_t* runLiteralAt = nullptr;  // its next occurrence at or after p
     for (;;) {
+        if (runSkip && !runLiteral.foldCharacters && runLiteralAt < p && ctx.depthBudget > skipBudget &&
+            ctx.limitBudget > skipBudget) {
+            const int32_t at = FindFirst(p, left, runLiteral);
+            runLiteralAt = p + (at < 0 ? left : at);
+            // A greedy class repeat holds a level per character: the starts
+            // passed over must lie in runs short enough not to overflow.
+            const int32_t longestRun = plan.runNestsPerCharacter ? ctx.depthBudget - skipBudget - 1 : INT32_MAX;
+            if (at < 0 && left <= longestRun) {
+                SpendSteps(ctx, left);  // no start from here on can match, and none overflows
+                break;
+            }
+            if (!plan.runBytesKnown) {
+                plan.runBytes = LeadingAtomAsciiBytes(ctx, plan);
+                plan.runRows = kernels::AsciiRowsOf(plan.runBytes.bits);
+                plan.runBytesKnown = true;
+            }
+            // Back over the ASCII characters the repeat takes, to the start of
+            // the run that ends at the occurrence (none without one). A byte
+            // of 0x80 or more may end a character the repeat takes: then
+            // nothing is passed over.
+            const uint8_t* runStart = runLiteralAt;
+            if (at >= 0) {
+                while (runStart > p && runStart[-1] < 0x80 && plan.runBytes.Has(runStart[-1])) --runStart;
+                if (runStart > p && runStart[-1] >= 0x80) runStart = p;
+            }
+            const uint8_t* passed = PassShortRuns(plan.runRows, plan.runBytes, p, runStart, longestRun);
+            if (!SpendSteps(ctx, int32_t(runLiteralAt - p))) break;
+            if (at < 0 && passed == p + left) break;  // no start from here on can match
+            left -= int32_t(passed - p);
+            p = passed;
+        }
         if (plan.requiredByte >= 0 && anchorMode == AnchorNone && !plan.nestsPerIteration && requiredAt < p &&
             int64_t(ctx.depthBudget) > skipBudget + int64_t(left) && int64_t(ctx.limitBudget) > skipBudget + int64_t(left)) {
             const int32_t at = search::FindByteForward(p, left, uint8_t(plan.requiredByte));
@@ -332,7 +424,7 @@ Strategy ChooseStrategy(const RegExpState* state, const SearchControls& controls
         return Strategy::LiteralAlternation;
     if (!controls.fastPaths) return Strategy::Plain;
     if (state->instructionCount == 1 && PrefixSkipAllowed(state) && state->matchLimit >= kLeastLimitForLiteral &&
-        !LiteralOf(state->program[0], (options & OptionIgnoreCase) != 0, state->format).foldCharacters)
+        !FoldsCharactersOf(state->program[0], (options & OptionIgnoreCase) != 0, state->format))
         return Strategy::Literal;
     return Strategy::StartSkips;
 }

@@ -227,6 +227,18 @@ int32_t LeadingRepeatOf(const RegExpState* state) {
     return atom;
 }
 
+// The literal that follows a leading repeat at instruction 0 directly, and is
+// not repeated itself: every match has it right after the repeat's run.
+int32_t LiteralAfterLeadingRun(const RegExpState* state, int32_t leading) {
+    if (leading != 0) return -1;
+    const RegExpInstruction* program = state->program;
+    const int32_t n = state->instructionCount;
+    const int32_t literal = NextInstruction(program, 0) + 1;  // past the quantifier record
+    if (literal >= n || !IsLiteralOp(program[literal].opcode)) return -1;
+    if (literal + 1 < n && IsQuantifierOp(program[literal + 1].opcode)) return -1;
+    return literal;
+}
+
 // A byte that every match contains: a top-level literal that is not optional,
 // of a byte that matches only itself (no letter, which ignore-case would
 // widen, and in UTF-8 format with ignore-case no byte of a character, which
@@ -288,15 +300,19 @@ SearchPlan MakeSearchPlan(const RegExpState* state, bool fastPaths) {
     const uint32_t options = uint32_t(state->options);
     const Anchoring anchoring = AnchoringOf(state);
     SearchPlan plan{state, anchoring.mode, anchoring.lineStartByLeadingAny, anchoring.firstSeparator, options,
-                    false, fastPaths, -1, false, -1};
+                    false, fastPaths, -1, false, -1, -1, false};
     for (int32_t i = 0; i < state->instructionCount && !plan.alternatives; i = NextInstruction(state->program, i))
         plan.alternatives = state->program[i].opcode == OpAltEnd && state->program[i].a == 0;
     plan.requiredByte = RequiredByte(state);
     plan.leadingRepeat = plan.alternatives ? -1 : LeadingRepeatOf(state);
+    plan.runLiteral = LiteralAfterLeadingRun(state, plan.leadingRepeat);
+    plan.runNestsPerCharacter = plan.runLiteral >= 0 && state->program[0].opcode == OpCharSet &&
+                                state->program[NextInstruction(state->program, 0)].opcode == OpGreedyQuant;
     plan.nestsPerIteration = NestsPerIteration(state);
     if (!fastPaths) {
         plan.requiredByte = -1;
         plan.leadingRepeat = -1;
+        plan.runLiteral = -1;
         if (plan.lineStartByLeadingAny) plan.anchorMode = AnchorNone;
         plan.lineStartByLeadingAny = false;
     }

@@ -12,6 +12,12 @@
 // - leading run: after an attempt whose leading repeat ran over [p, E) failed
 //   with no overflow or refusal, every start up to E fails too (see
 //   LeadingRepeatOf);
+// - literal after the leading run: when the leading repeat is followed by a
+//   literal, a match starts inside the run of the repeat's characters that
+//   ends right before an occurrence of that literal; the starts before the
+//   run that ends at the next occurrence are passed over (each would run
+//   its repeat to a place before that run and find no literal there), under
+//   the required byte's condition on the budgets;
 // - line starts of a leading .*: the starts inside a line fail at the anchor
 //   the compiler puts there; passed over while such a try has its depth and
 //   limit unit.
@@ -93,6 +99,8 @@ struct SearchPlan {
     int32_t requiredByte;  // a byte every match contains, -1 for none
     bool nestsPerIteration;  // a repeated group nests frames per iteration
     int32_t leadingRepeat;  // see LeadingRepeatOf; -1 for none
+    int32_t runLiteral;     // the literal right after a leading repeat at 0, -1 for none
+    bool runNestsPerCharacter;  // that repeat is a greedy bracket-class repeat
 
     // Filled by LearnFirstBytes.
     bool firstBytesKnown = false;
@@ -101,6 +109,11 @@ struct SearchPlan {
     ByteSet firstBytes;
     bool scannerReady = false;
     ByteSetScanner scanner;
+    // The ASCII bytes the leading repeat's atom takes, filled by the driver
+    // the first time it passes over a run.
+    bool runBytesKnown = false;
+    ByteSet runBytes;
+    kernels::AsciiRows runRows;
 
     void LearnFirstBytes();
     const ByteSetScanner& Scanner() {

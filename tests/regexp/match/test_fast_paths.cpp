@@ -55,6 +55,9 @@ const char* const kShapedPatterns[] = {
     "\\w*0",     "[a-z]*0",  "[a-z]*?0",   "(?:a|b)*0",  "\\w*\\d",    "\\w+@\\w+", "[a-z]+ing",  ".*\\d",
     "(aa)\\1*a", "(a+)\\1b", "a(?:.*)(?:.*xy)|\\d",     "[^ ]+!",    "x*ab",      "(\\w+)\\s", "ab|cd",
     "(?i)abc",   "\\d+x",    "(?:ab|cd)e", "\\W*b",     "[ab]*?c",   "a.*?b",     "^\\w+$",    "\\s*\\w",
+    // A leading repeat followed by a literal: the starts before the run that
+    // ends at the literal's next occurrence are passed over.
+    "[a-c]*?ab", "\\w+\\.x",  "a+b",        "[^a]+a",    "[a-c]+AB",  "\\S+ba",   "x*?1",       "[ab]{2,}c",
     // Characters beyond ASCII that match by folding under ignore-case.
     "(?i)\xC3\x89a*b", "(?i)[a-z\xC3\x80-\xC3\x9E]+1", "x*(?i)\xC3\x89",
 };
