@@ -3,8 +3,11 @@
 // e-mail addresses, URIs and IPv4 addresses planted in it. Every engine counts
 // all matches (or replaces every match) of the same pattern; throughput is
 // bytes of subject per second. std::regex gets a 256 KiB part of the text.
+// Hyperscan is a reference for what an automaton reaches: it reports match
+// ends as it finds them (every end of every match), so its counts differ.
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <benchmark/benchmark.h>
+#include <hs/hs.h>
 #include <pcre2.h>
 #include <re2/re2.h>
 
@@ -168,6 +171,33 @@ void Re2(benchmark::State& st, const Pattern& p) {
     st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(text.size()));
 }
 
+void Hyperscan(benchmark::State& st, const Pattern& p) {
+    hs_database_t* database = nullptr;
+    hs_compile_error_t* error = nullptr;
+    if (hs_compile(p.pattern, p.ignoreCase ? HS_FLAG_CASELESS : 0, HS_MODE_BLOCK, nullptr, &database, &error) !=
+        HS_SUCCESS) {
+        st.SkipWithError(error->message);
+        hs_free_compile_error(error);
+        return;
+    }
+    hs_scratch_t* scratch = nullptr;
+    hs_alloc_scratch(database, &scratch);
+    const std::string& text = Text();
+    int64_t ends = 0;
+    auto onMatch = [](unsigned, unsigned long long, unsigned long long, unsigned, void* context) -> int {
+        ++*static_cast<int64_t*>(context);
+        return 0;
+    };
+    for (auto _ : st) {
+        ends = 0;
+        hs_scan(database, text.data(), unsigned(text.size()), 0, scratch, onMatch, &ends);
+    }
+    st.counters["matches"] = double(ends);
+    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(text.size()));
+    hs_free_scratch(scratch);
+    hs_free_database(database);
+}
+
 void StdRegex(benchmark::State& st, const Pattern& p) {
     auto flags = std::regex::ECMAScript;
     if (p.ignoreCase) flags |= std::regex::icase;
@@ -319,6 +349,7 @@ int Register() {
         benchmark::RegisterBenchmark(("RegExpFind:pcre2_jit/" + name).c_str(), Pcre, p, true);
         benchmark::RegisterBenchmark(("RegExpFind:re2/" + name).c_str(), Re2, p);
         benchmark::RegisterBenchmark(("RegExpFind:std_regex/" + name).c_str(), StdRegex, p);
+        benchmark::RegisterBenchmark(("RegExpFind:hyperscan/" + name).c_str(), Hyperscan, p);
     }
     for (const Pattern* p : {&kPatterns[0], &kPatterns[3], &kPatterns[4]}) {
         const std::string name = p->name;

@@ -112,23 +112,20 @@ std::unique_ptr<Pattern> Pattern::Compile(const std::string& pattern, const Patt
         PrintError("bad pattern: a pattern cannot hold a zero byte");
         return nullptr;
     }
-    int32_t size = 0;
-    if (zorsRegExpGetSize(pattern.c_str(), &size) != StatusOk || size <= 0) {
-        PrintError("bad pattern: too long");
-        return nullptr;
-    }
-    auto compiled = std::unique_ptr<Pattern>(new Pattern);
-    compiled->memory_ = std::make_unique<uint64_t[]>((static_cast<size_t>(size) + 7) / 8);
     std::string letters;
     if (options.ignoreCase) letters += 'i';
     if (options.multiline) letters += 'm';
     if (options.dotAll) letters += 's';
     if (options.extended) letters += 'x';
     if (global) letters += 'g';
-    int32_t errOffset = 0;
-    StatusCode status = zorsRegExpInit(pattern.c_str(), letters.c_str(), compiled->state(), &errOffset);
-    if (status < 0) {
-        PrintPatternError(pattern, status, errOffset);
+    auto compiled = zorch::regex::compile(pattern, letters);
+    if (!compiled) {
+        const zorch::status failure = compiled.status();
+        // Only the object's size can fail before the compiler looks at the pattern.
+        if (failure.code() == StatusBadLength)
+            PrintError("bad pattern: too long");
+        else
+            PrintPatternError(pattern, failure.code(), failure.offset());
         return nullptr;
     }
     int32_t keepOut = KeepOutEscape(pattern);
@@ -138,44 +135,43 @@ std::unique_ptr<Pattern> Pattern::Compile(const std::string& pattern, const Patt
         PrintError(text);
         return nullptr;
     }
-    zorsRegExpSetMatchLimit(options.matchLimit >= 0 ? options.matchLimit : MatchLimitFor(0), compiled->state());
-    zorsRegExpSetFormat(options.utf8 ? RegExpFormatUtf8 : RegExpFormatBytes, compiled->state());
-    return compiled;
+    auto made = std::unique_ptr<Pattern>(new Pattern(*std::move(compiled)));
+    made->regex_.set_match_limit(options.matchLimit >= 0 ? options.matchLimit : MatchLimitFor(0));
+    made->regex_.set_format(options.utf8 ? zorch::format::utf8 : zorch::format::bytes);
+    return made;
 }
+
+namespace {
+
+// The index after the instruction at i (after its class items for a class).
+int32_t Next(const RegExpState* s, int32_t i) {
+    return i + zorch::instruction_records(s->program[i].opcode, s->program[i].b);
+}
+
+}  // namespace
 
 bool Pattern::needsLineAlone() const {
     const RegExpState* s = state();
-    for (int32_t i = 0; i < s->instructionCount; ++i) {
+    for (int32_t i = 0; i < s->instructionCount; i = Next(s, i)) {
         const RegExpInstruction& op = s->program[i];
-        switch (op.opcode) {
-            case OpAssert:
-                // Subject edges: inside a block they are not the line's edges.
-                if (op.a == 'A' || op.a == 'Z' || op.a == 'z' || op.a == 'G') return true;
-                break;
-            case OpLookbehind:
-            case OpNegLookbehind:
-            case OpLookahead:
-            case OpNegLookahead:
-            case OpCondGroup:
-                // Lookaround could see the neighbouring lines of a block.
-                return true;
-            case OpCharSet:
-                i += op.b;  // class items are not instructions of their own
-                break;
-            default:
-                break;
-        }
+        // Lookaround, and a condition, could see the neighbouring lines of a block.
+        if (zorch::opcode_has(op.opcode, OpTraitLookaround) || op.opcode == OpCondGroup) return true;
+        // Subject edges: inside a block they are not the line's edges.
+        if (op.opcode == OpAssert && (op.a == 'A' || op.a == 'Z' || op.a == 'z' || op.a == 'G')) return true;
     }
     return false;
 }
 
 namespace {
 
-bool IsQuantifier(uint32_t opcode) { return opcode == OpGreedyQuant || opcode == OpLazyQuant; }
-
-bool OpensGroup(uint32_t opcode) {
-    return (opcode >= OpLookbehind && opcode <= OpCondGroup) || opcode == OpCaptureGroup || opcode == OpGroup ||
-           opcode == OpOnceGroup;
+// The bytes of a literal instruction that a line must hold, or none for a
+// character the byte search cannot look for as it stands (a UTF-8 character
+// above 0x7F, a value beyond a byte).
+std::string LiteralText(const RegExpInstruction& op, bool utf8) {
+    if (op.opcode == OpString) return std::string(static_cast<const char*>(op.p), static_cast<size_t>(op.b));
+    if (op.opcode == OpByte && op.a >= 0 && op.a <= 0xFF && (!utf8 || op.a < 0x80))
+        return std::string(1, static_cast<char>(op.a));
+    return {};
 }
 
 // How rare a byte is in prose, higher for rarer (folds: either case counts):
@@ -199,7 +195,6 @@ size_t Rarest(const std::string& text, bool folds) {
 
 }  // namespace
 
-
 bool Pattern::FindNeededText(std::string& text, bool& folds) const {
     const RegExpState* s = state();
     const int32_t n = s->instructionCount;
@@ -215,39 +210,29 @@ bool Pattern::FindNeededText(std::string& text, bool& folds) const {
     text.clear();
     if (s->requiredLiteral >= 0 && s->requiredLiteral < n) {
         const RegExpInstruction& op = s->program[s->requiredLiteral];
-        if (op.opcode == OpByte && op.a >= 0 && op.a <= 0xFF && (!utf8 || op.a < 0x80))
-            text.assign(1, static_cast<char>(op.a));
-        else if (op.opcode == OpString && op.b > 0)
-            text.assign(static_cast<const char*>(op.p), static_cast<size_t>(op.b));
-        folds = (op.c & OptionIgnoreCase) != 0;
+        text = LiteralText(op, utf8);
+        folds = (op.c & OptionIgnoreCase) != 0;  // the options the required literal was compiled under
         if (foldsBeyondAscii(text)) text.clear();
         return !text.empty();
     }
-    // Otherwise a literal at the top level, in a pattern without alternatives
-    // and without option changes (which would leave its case rule unknown).
-    for (int32_t i = 0; i < n; ++i) {
-        uint32_t opcode = s->program[i].opcode;
-        if (opcode == OpSetFlags || opcode == OpFlagGroup || (opcode == OpAltEnd && s->program[i].a == 0))
-            return false;
-    }
+    // Otherwise a literal at the top level, in a pattern without top-level
+    // alternatives and without option changes (which would leave its case
+    // rule unknown).
+    if (s->requiredLiteral == ZORCH_REGEXP_REQUIRED_LITERAL_DISABLED) return false;
+    for (int32_t i = 0; i < n; ++i)
+        if (s->program[i].opcode == OpSetFlags || s->program[i].opcode == OpFlagGroup) return false;
     folds = (s->options & OptionIgnoreCase) != 0;
-    for (int32_t i = 0; i < n; ++i) {
+    for (int32_t i = 0; i < n; i = Next(s, i)) {
         const RegExpInstruction& op = s->program[i];
-        if (OpensGroup(op.opcode)) {
+        if (zorch::opcode_has(op.opcode, OpTraitOpensGroup)) {
             i += op.b + 1;  // to the group's end; its contents are not needed by every match
             continue;
         }
-        if (op.opcode == OpCharSet) {
-            i += op.b;
-            continue;
-        }
-        std::string candidate;
-        if (op.opcode == OpByte && op.a >= 0 && op.a <= 0xFF && (!utf8 || op.a < 0x80))
-            candidate.assign(1, static_cast<char>(op.a));
-        else if (op.opcode == OpString && op.b > 0)
-            candidate.assign(static_cast<const char*>(op.p), static_cast<size_t>(op.b));
+        if (!zorch::opcode_has(op.opcode, OpTraitLiteral)) continue;
+        const std::string candidate = LiteralText(op, utf8);
         if (candidate.empty()) continue;
-        if (i + 1 < n && IsQuantifier(s->program[i + 1].opcode) && s->program[i + 1].a == 0) continue;
+        const RegExpInstruction* next = i + 1 < n ? &s->program[i + 1] : nullptr;
+        if (next != nullptr && zorch::opcode_has(next->opcode, OpTraitQuantifier) && next->a == 0) continue;
         if (foldsBeyondAscii(candidate)) continue;
         size_t rarity = Rarest(candidate, folds), bestRarity = Rarest(text, folds);
         if (text.empty() || rarity > bestRarity || (rarity == bestRarity && candidate.size() > text.size()))

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "zorch.h"
+#include "zorch.hpp"
 
 namespace zorstr {
 
@@ -198,11 +199,11 @@ struct PatternOptions {
     int32_t matchLimit = kLimitFromLength;  // or a fixed limit (--match-limit)
 };
 
-// A compiled pattern in its own 8-byte-aligned memory.
+// A compiled pattern; the searches call the library on its state directly.
 class Pattern {
 public:
-    RegExpState* state() { return reinterpret_cast<RegExpState*>(memory_.get()); }
-    const RegExpState* state() const { return reinterpret_cast<const RegExpState*>(memory_.get()); }
+    RegExpState* state() { return regex_.state(); }
+    const RegExpState* state() const { return regex_.state(); }
     int32_t groupCount() const { return state()->captureSlotCount; }
     // True when the pattern looks outside the text of a match's own line
     // (subject-edge anchors, lookaround): such patterns are searched one line
@@ -218,7 +219,8 @@ public:
     static std::unique_ptr<Pattern> Compile(const std::string& pattern, const PatternOptions& options, bool global);
 
 private:
-    std::unique_ptr<uint64_t[]> memory_;
+    explicit Pattern(zorch::regex regex) : regex_(std::move(regex)) {}
+    zorch::regex regex_;
 };
 
 // The replacement format parsed into its own memory; the format text is kept

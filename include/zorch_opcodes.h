@@ -65,36 +65,36 @@ enum {
 };
 
 /* X(name, value, a, b, c, p, traits), in value order without gaps. */
-#define ZORCH_REGEXP_OPCODES(X)                                                                              \
+#define ZORCH_REGEXP_OPCODES(X)                                                                               \
     X(OpByte, 0x10000000, OperandChar, OperandItemZero, OperandLiteralOrItem, OperandItemMark,                \
       OpTraitSingleChar | OpTraitLiteral | OpTraitClassItem)                                                  \
     X(OpString, 0x10000001, OperandNone, OperandLength, OperandRequiredOptions, OperandText, OpTraitLiteral)  \
-    X(OpBackref, 0x10000002, OperandCapture, OperandZero, OperandNone, OperandNone, 0)                       \
-    X(OpCharSet, 0x10000003, OperandNegated, OperandItems, OperandNone, OperandNone, 0)                      \
+    X(OpBackref, 0x10000002, OperandCapture, OperandZero, OperandNone, OperandNone, 0)                        \
+    X(OpCharSet, 0x10000003, OperandNegated, OperandItems, OperandNone, OperandNone, 0)                       \
     X(OpClassEscape, 0x10000004, OperandEscape, OperandNone, OperandItemZero, OperandNone,                    \
       OpTraitSingleChar | OpTraitClassItem)                                                                   \
-    X(OpAssert, 0x10000005, OperandAssert, OperandNone, OperandNone, OperandNone, 0)                         \
-    X(OpAltEnd, 0x10000006, OperandGroup, OperandOptions, OperandNone, OperandNone, 0)                       \
-    X(OpByteRange, 0x10000007, OperandLow, OperandHigh, OperandNegated, OperandItemMark, OpTraitClassItem)   \
-    X(OpLazyQuant, 0x10000008, OperandMin, OperandMax, OperandNone, OperandNone, OpTraitQuantifier)          \
-    X(OpGreedyQuant, 0x10000009, OperandMin, OperandMax, OperandNone, OperandNone, OpTraitQuantifier)        \
+    X(OpAssert, 0x10000005, OperandAssert, OperandNone, OperandNone, OperandNone, 0)                          \
+    X(OpAltEnd, 0x10000006, OperandGroup, OperandOptions, OperandNone, OperandNone, 0)                        \
+    X(OpByteRange, 0x10000007, OperandLow, OperandHigh, OperandNegated, OperandItemMark, OpTraitClassItem)    \
+    X(OpLazyQuant, 0x10000008, OperandMin, OperandMax, OperandNone, OperandNone, OpTraitQuantifier)           \
+    X(OpGreedyQuant, 0x10000009, OperandMin, OperandMax, OperandNone, OperandNone, OpTraitQuantifier)         \
     X(OpLookbehind, 0x1000000A, OperandGroup, OperandBody, OperandCharLength, OperandNone,                    \
-      OpTraitOpensGroup | OpTraitSubprogram | OpTraitLookaround | OpTraitLookbehind)                                              \
+      OpTraitOpensGroup | OpTraitSubprogram | OpTraitLookaround | OpTraitLookbehind)                          \
     X(OpNegLookbehind, 0x1000000B, OperandGroup, OperandBody, OperandCharLength, OperandNone,                 \
-      OpTraitOpensGroup | OpTraitSubprogram | OpTraitLookaround | OpTraitLookbehind)                                              \
+      OpTraitOpensGroup | OpTraitSubprogram | OpTraitLookaround | OpTraitLookbehind)                          \
     X(OpLookahead, 0x1000000C, OperandGroup, OperandBody, OperandNone, OperandNone,                           \
-      OpTraitOpensGroup | OpTraitSubprogram | OpTraitLookaround)                                                                  \
+      OpTraitOpensGroup | OpTraitSubprogram | OpTraitLookaround)                                              \
     X(OpNegLookahead, 0x1000000D, OperandGroup, OperandBody, OperandNone, OperandNone,                        \
-      OpTraitOpensGroup | OpTraitSubprogram | OpTraitLookaround)                                                                  \
-    X(OpFlagGroup, 0x1000000E, OperandGroup, OperandBody, OperandOptions, OperandNone, OpTraitOpensGroup)    \
-    X(OpCondGroup, 0x1000000F, OperandGroup, OperandBody, OperandNone, OperandNone, OpTraitOpensGroup)       \
-    X(OpCaptureGroup, 0x10000010, OperandGroup, OperandBody, OperandCapture, OperandNone, OpTraitOpensGroup) \
-    X(OpGroup, 0x10000011, OperandGroup, OperandBody, OperandNone, OperandNone, OpTraitOpensGroup)           \
+      OpTraitOpensGroup | OpTraitSubprogram | OpTraitLookaround)                                              \
+    X(OpFlagGroup, 0x1000000E, OperandGroup, OperandBody, OperandOptions, OperandNone, OpTraitOpensGroup)     \
+    X(OpCondGroup, 0x1000000F, OperandGroup, OperandBody, OperandNone, OperandNone, OpTraitOpensGroup)        \
+    X(OpCaptureGroup, 0x10000010, OperandGroup, OperandBody, OperandCapture, OperandNone, OpTraitOpensGroup)  \
+    X(OpGroup, 0x10000011, OperandGroup, OperandBody, OperandNone, OperandNone, OpTraitOpensGroup)            \
     X(OpOnceGroup, 0x10000012, OperandGroup, OperandBody, OperandNone, OperandNone,                           \
       OpTraitOpensGroup | OpTraitSubprogram)                                                                  \
-    X(OpGroupEnd, 0x10000013, OperandGroup, OperandOptions, OperandRepeatMark, OperandNone, 0)               \
-    X(OpSetFlags, 0x10000014, OperandOptions, OperandNone, OperandNone, OperandNone, 0)                      \
-    X(OpAnyByte, 0x10000015, OperandNone, OperandNone, OperandNone, OperandNone, 0)                          \
+    X(OpGroupEnd, 0x10000013, OperandGroup, OperandOptions, OperandRepeatMark, OperandNone, 0)                \
+    X(OpSetFlags, 0x10000014, OperandOptions, OperandNone, OperandNone, OperandNone, 0)                       \
+    X(OpAnyByte, 0x10000015, OperandNone, OperandNone, OperandNone, OperandNone, 0)                           \
     X(OpCodePoint, 0x10000016, OperandChar, OperandNone, OperandNone, OperandNone,                            \
       OpTraitSingleChar | OpTraitClassItem)                                                                   \
     X(OpProperty, 0x10000017, OperandCategory, OperandNegated, OperandNone, OperandNone,                      \

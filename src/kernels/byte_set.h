@@ -40,5 +40,7 @@ constexpr AsciiRows AsciiRowsOf(const uint64_t bits[2]) {
 // Lowest i < len whose byte is not in the set, or len; len >= 0. Nothing
 // outside src[0..len-1] is read.
 int32_t SpanOfAsciiSet(const AsciiRows& rows, const uint8_t* src, int32_t len);
+// Lowest i < len whose byte is in the set or is 0x80 or more, or len.
+int32_t FindInAsciiSetOrHigh(const AsciiRows& rows, const uint8_t* src, int32_t len);
 
 }  // namespace zorch::kernels

@@ -29,13 +29,13 @@
 // n body instructions, the OpGroupEnd at opening + n + 1 (a = g), and
 // optionally one quantifier record after it. Group numbers are negative for
 // the groups with the OpTraitSubprogram trait and positive for the others;
-// |g| is the group's sequence number, below 1000. The alternatives of a group are separated by
-// OpAltEnd instructions whose a is that group's number.
+// |g| is the group's sequence number, below 1000. The alternatives of a group
+// are separated by OpAltEnd instructions whose a is that group's number.
 //
 // Negation conventions: an OpCharSet's a of kSetNegated inverts the whole
 // class; a class item's c of kItemNegated inverts that item's verdict (for
-// OpProperty and OpCodeRanges the item's own negated form is its b as listed
-// above; an OpCodeRange's c is both, and inverts it once). The items of a
+// OpProperty and OpCodeRanges the item's own negated form is its b, their
+// OperandNegated; an OpCodeRange's c is both, and inverts it once). The items of a
 // negated POSIX name ([:^alpha:]) carry kItemNegated and, in p, their place
 // among the name's items counted from 1 (NegatedPosixMark): they stand
 // together for one verdict, true when none of them accepts the character.

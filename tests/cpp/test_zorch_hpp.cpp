@@ -310,6 +310,8 @@ TEST(CppResult, LoopsOverTheValueOfATemporary) {
     EXPECT_EQ(joined, "abc");
     static_assert(std::is_same_v<decltype(zorch::utf8_to_utf16("").value()), std::u16string>,
                   "an rvalue result gives its value itself");
+    using constant = const zorch::result<std::string>;
+    static_assert(std::is_same_v<decltype(std::declval<constant>().value()), std::string>, "also a const one");
 }
 
 TEST(CppStatus, NamesAndMeaningsForEveryCode) {

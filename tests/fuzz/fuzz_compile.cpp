@@ -12,7 +12,7 @@
 #include "guarded_buffer.h"
 #include "program_details.h"
 #include "program_invariants.h"
-#include "zorch.h"
+#include "zorch.hpp"
 
 namespace {
 
@@ -98,9 +98,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     std::string fault = zorch::test::ProgramFault(state, object.size(), size_t(length));
-    if (fault.empty()) fault = zorch::fuzz::DetailFault(state, pattern, bits);
+    // A program that passed the structural checks can be dumped safely.
+    std::string dump;
+    if (fault.empty()) {
+        fault = zorch::fuzz::DetailFault(state, pattern, bits);
+        if (!fault.empty()) dump = zorch::dump_program(*state);
+    }
     if (!fault.empty()) {
-        std::fprintf(stderr, "pattern \"%s\": %s\n", pattern, fault.c_str());
+        std::fprintf(stderr, "pattern \"%s\": %s\n%s", pattern, fault.c_str(), dump.c_str());
         ZORCH_FUZZ_CHECK(fault.empty());
     }
 

@@ -121,14 +121,16 @@ inline std::string DetailFault(const RegExpState* state, const char* pattern, in
     // A top-level alternative disables the required literal for good; a kept
     // one may be followed only by its own quantifier, which keeps it mandatory.
     const int32_t r = state->requiredLiteral;
-    if ((r == ZORCH_REGEXP_REQUIRED_LITERAL_DISABLED) != topLevelAlternative) return "required literal disagrees with the top-level alternatives";
+    if ((r == ZORCH_REGEXP_REQUIRED_LITERAL_DISABLED) != topLevelAlternative)
+        return "required literal disagrees with the top-level alternatives";
     if (r >= 0 && r + 1 < n && program[r + 1].a < 1) return "required literal made optional by its quantifier";
     // A literal prefix must be one that every match begins with.
     if (state->literalPrefixKind == RegExpPrefixLiteral && n > 1 && IsQuantifier(program[1].opcode) &&
         program[1].a < 1)
         return "literal prefix made optional by its quantifier";
     const int32_t plain = PlainLiteralKind(pattern);
-    if (plain >= 0 && state->literalPrefixKind != plain) return "literal-prefix kind missed for a plain literal pattern";
+    if (plain >= 0 && state->literalPrefixKind != plain)
+        return "literal-prefix kind missed for a plain literal pattern";
     if (plain == RegExpPrefixLiteral && r != n - 1) return "required literal missed for a plain literal pattern";
     return {};
 }

@@ -271,7 +271,7 @@ StatusCode CloseGroup(Compiler& c) {
         }
         if (!valid) return c.Fail(StatusBadRegExpSyntax, close);
     }
-    if (kind == OpLookbehind || kind == OpNegLookbehind) {
+    if (IsLookbehind(kind)) {
         for (int32_t i = open + 1; i < c.n; ++i) {
             const RegExpInstruction& ins = program[i];
             if (ins.opcode == OpCharSet) {
@@ -295,7 +295,7 @@ StatusCode CloseGroup(Compiler& c) {
 
     opening.a = group;
     opening.b = bodyLength;
-    if (kind == OpLookbehind || kind == OpNegLookbehind) {
+    if (IsLookbehind(kind)) {
         const int32_t length = FixedLength(program, open, bodyLength);
         if (length < 0) return c.Fail(StatusBadRegExpSyntax, close);
         opening.c = length;

@@ -12,10 +12,10 @@ namespace zorch::regexp {
 
 inline constexpr int32_t kNoMatch = -1;
 
-inline bool IsAsciiLetter(uint8_t b) { return uint8_t((b | 0x20) - 'a') < 26; }
-inline bool IsWordByte(uint8_t b) { return IsAsciiLetter(b) || uint8_t(b - '0') < 10 || b == '_'; }
-inline bool IsDigitByte(uint8_t b) { return uint8_t(b - '0') < 10; }
-inline bool IsSpaceByte(uint8_t b) { return b == 9 || b == 10 || b == 12 || b == 13 || b == 32; }
+inline constexpr bool IsAsciiLetter(uint8_t b) { return uint8_t((b | 0x20) - 'a') < 26; }
+inline constexpr bool IsWordByte(uint8_t b) { return IsAsciiLetter(b) || uint8_t(b - '0') < 10 || b == '_'; }
+inline constexpr bool IsDigitByte(uint8_t b) { return uint8_t(b - '0') < 10; }
+inline constexpr bool IsSpaceByte(uint8_t b) { return b == 9 || b == 10 || b == 12 || b == 13 || b == 32; }
 inline bool IgnoresCase(const MatchContext& ctx) { return (ctx.flags & OptionIgnoreCase) != 0; }
 
 // A subject byte against a pattern byte: with ignore-case an ASCII letter also
@@ -25,7 +25,7 @@ inline bool ByteMatches(uint8_t subject, uint8_t pattern, bool ignoreCase) {
 }
 
 // Does the character with lead byte `lead` belong to the class escape `letter`.
-inline bool EscapeBelongs(int32_t letter, uint8_t lead, uint32_t flags) {
+inline constexpr bool EscapeBelongs(int32_t letter, uint8_t lead, uint32_t flags) {
     switch (letter) {
         case EscapeDigit: return IsDigitByte(lead);
         case EscapeNotDigit: return !IsDigitByte(lead);
@@ -36,6 +36,65 @@ inline bool EscapeBelongs(int32_t letter, uint8_t lead, uint32_t flags) {
         case EscapeAny: return lead != '\n' || (flags & OptionDotAll) != 0;
         default: return false;
     }
+}
+
+// A set of byte values: the bytes a match can begin with, a class's verdicts
+// on the ASCII bytes, the lead bytes of a folded literal.
+struct ByteSet {
+    uint64_t bits[4] = {0, 0, 0, 0};
+    constexpr void Add(uint32_t b) { bits[b >> 6] |= uint64_t(1) << (b & 63); }
+    constexpr void AddRange(uint32_t low, uint32_t high) {
+        for (uint32_t b = low; b <= high && b < 256; ++b) Add(b);
+    }
+    constexpr void AddAll() { bits[0] = bits[1] = bits[2] = bits[3] = ~uint64_t(0); }
+    constexpr void Merge(const ByteSet& other) {
+        for (int k = 0; k < 4; ++k) bits[k] |= other.bits[k];
+    }
+    // The complement among the ASCII bytes; bytes of 0x80 and more stay out.
+    constexpr void InvertAscii() {
+        bits[0] = ~bits[0];
+        bits[1] = ~bits[1];
+        bits[2] = bits[3] = 0;
+    }
+    constexpr bool Has(uint8_t b) const { return ((bits[b >> 6] >> (b & 63)) & 1) != 0; }
+    bool Full() const { return (bits[0] & bits[1] & bits[2] & bits[3]) == ~uint64_t(0); }
+};
+
+// The class escapes as sets of bytes (the bytes whose character, the one
+// they lead, belongs to the escape), made at compile time from EscapeBelongs:
+// the one definition of \d, \w, \s, their negations and the dot as sets.
+// Also as membership rows of the byte-set kernel (their ASCII part), for
+// repeats that find their runs 32 bytes at a time.
+struct EscapeSets {
+    static constexpr int32_t kLetters[] = {EscapeDigit, EscapeNotDigit, EscapeSpace, EscapeNotSpace,
+                                           EscapeWord,  EscapeNotWord,  EscapeAny};
+    ByteSet bytes[2][8];  // [dot-all][letter index]; the last entry: no escape, no bytes
+    kernels::AsciiRows rows[2][8];
+
+    static constexpr EscapeSets Make() {
+        EscapeSets sets{};
+        for (int dotAll = 0; dotAll < 2; ++dotAll)
+            for (int k = 0; k < 7; ++k) {
+                ByteSet& set = sets.bytes[dotAll][k];
+                for (uint32_t b = 0; b < 256; ++b)
+                    if (EscapeBelongs(kLetters[k], uint8_t(b), dotAll ? OptionDotAll : 0)) set.Add(b);
+                sets.rows[dotAll][k] = kernels::AsciiRowsOf(set.bits);
+            }
+        return sets;
+    }
+    static int Index(int32_t letter) {
+        int k = 0;
+        while (k < 7 && kLetters[k] != letter) ++k;
+        return k;
+    }
+};
+inline constexpr EscapeSets kEscapeSets = EscapeSets::Make();
+
+inline const ByteSet& EscapeBytes(int32_t letter, uint32_t flags) {
+    return kEscapeSets.bytes[(flags & OptionDotAll) != 0][EscapeSets::Index(letter)];
+}
+inline const kernels::AsciiRows& EscapeAsciiRows(int32_t letter, uint32_t flags) {
+    return kEscapeSets.rows[(flags & OptionDotAll) != 0][EscapeSets::Index(letter)];
 }
 
 // One character at p: a valid UTF-8 sequence, or else its first byte alone.
@@ -165,8 +224,7 @@ inline int32_t AtomLength(const RegExpInstruction& ins, const uint8_t* p, int32_
 
 // Atoms that always take at least one byte when they match.
 inline bool AlwaysConsumes(uint32_t op) {
-    return op == OpByte || op == OpAnyByte || op == OpClassEscape || op == OpCodePoint || op == OpProperty ||
-           op == OpCodeRange || op == OpCodeRanges || op == OpGrapheme || op == OpCharSet;
+    return IsSingleCharacterAtom(op) || op == OpAnyByte || op == OpCharSet;
 }
 
 // Do the `length` bytes at p equal the captured bytes (case folded as bytes).

@@ -73,26 +73,9 @@ int32_t ClassCharacterLength(const MatchContext& ctx, int32_t set, const uint8_t
 
 namespace {
 
-// 128 bits: a verdict per ASCII byte.
-struct AsciiMask {
-    uint64_t bits[2] = {0, 0};
-    void Add(uint32_t b) { bits[b >> 6] |= uint64_t(1) << (b & 63); }
-    void AddRange(uint32_t low, uint32_t high) {
-        for (uint32_t b = low; b <= high && b < 0x80; ++b) Add(b);
-    }
-    void Invert() {
-        bits[0] = ~bits[0];
-        bits[1] = ~bits[1];
-    }
-    void Merge(const AsciiMask& other) {
-        bits[0] |= other.bits[0];
-        bits[1] |= other.bits[1];
-    }
-};
-
 // One item's own verdicts on the ASCII bytes.
-AsciiMask ItemMask(const RegExpInstruction& item, const MatchContext& ctx) {
-    AsciiMask mask;
+ByteSet ItemMask(const RegExpInstruction& item, const MatchContext& ctx) {
+    ByteSet mask;
     const bool ignoreCase = IgnoresCase(ctx);
     auto addFolded = [&](uint32_t b) {
         mask.Add(b);
@@ -109,6 +92,11 @@ AsciiMask ItemMask(const RegExpInstruction& item, const MatchContext& ctx) {
                 return mask;
             }
             break;
+        case OpClassEscape: {
+            mask = EscapeBytes(item.a, ctx.flags);
+            mask.bits[2] = mask.bits[3] = 0;
+            return mask;
+        }
         default: break;
     }
     // Everything else: each byte as the matcher would test it.
@@ -119,32 +107,33 @@ AsciiMask ItemMask(const RegExpInstruction& item, const MatchContext& ctx) {
     return mask;
 }
 
+}  // namespace
+
 // The class's verdicts on the ASCII bytes, item by item as ClassCharacterLength
 // takes them.
-AsciiMask ClassMask(const MatchContext& ctx, int32_t set) {
+ByteSet ClassAsciiSet(const MatchContext& ctx, int32_t set) {
     const RegExpInstruction* items = ctx.program + set + 1;
     const int32_t count = ctx.program[set].b;
-    AsciiMask accepted;
+    ByteSet accepted;
     for (int32_t k = 0; k < count; ++k) {
         const RegExpInstruction& item = items[k];
         if (item.c == kItemNegated && (item.opcode == OpByte || item.opcode == OpByteRange) &&
             NegatedPosixPlace(item) == 0) {
-            AsciiMask inside = ItemMask(item, ctx);
+            ByteSet inside = ItemMask(item, ctx);
             while (k + 1 < count && items[k + 1].c == kItemNegated && NegatedPosixPlace(items[k + 1]) > 0)
                 inside.Merge(ItemMask(items[++k], ctx));
-            inside.Invert();
+            inside.InvertAscii();
             accepted.Merge(inside);
             continue;
         }
-        AsciiMask mask = ItemMask(item, ctx);
-        if (item.c == kItemNegated) mask.Invert();
+        ByteSet mask = ItemMask(item, ctx);
+        if (item.c == kItemNegated) mask.InvertAscii();
         accepted.Merge(mask);
     }
-    if (ctx.program[set].a == kSetNegated) accepted.Invert();
+    if (ctx.program[set].a == kSetNegated) accepted.InvertAscii();
     return accepted;
 }
 
-}  // namespace
 
 // The ASCII verdicts of the class at `set`, or null while the class has not
 // been asked often enough in this search to be worth them.
@@ -166,7 +155,7 @@ const MatchContext::ClassBits* AsciiVerdicts(MatchContext& ctx, int32_t set) {
     }
     if (entry->uses < kUsesBeforeMask) {
         if (++entry->uses < kUsesBeforeMask) return nullptr;
-        const AsciiMask mask = ClassMask(ctx, set);
+        const ByteSet mask = ClassAsciiSet(ctx, set);
         entry->bits[0] = mask.bits[0];
         entry->bits[1] = mask.bits[1];
         entry->rows = kernels::AsciiRowsOf(entry->bits);
@@ -188,20 +177,20 @@ namespace {
 // outcome: the steps forward as far as the class and the bounds allow, then
 // back, one character at a time, trying the rest of the program where a step
 // was optional.
-int32_t GreedyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& ctx, int32_t set, int32_t min,
+MatchResult GreedyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& ctx, int32_t set, int32_t min,
                           int32_t max, int32_t after) {
     const int32_t depth = ctx.depthBudget;
     int32_t& matched = ctx.captures[0].length;
     const uint8_t* p = text;
     int32_t left = remaining;
     int32_t level = 0;  // characters taken; step `level` is the one running
-    int32_t result = kFailed;
+    MatchResult result = kFailed;
     bool goOn = false;
     const MatchContext::ClassBits* ascii = AsciiVerdicts(ctx, set);
     uint8_t taken = 0;  // the bytes taken, or-ed: below 0x80 when all were ASCII
     for (;;) {
         if (depth - level < 0) {
-            result = Overflow(ctx);  // the step could not be entered: it passes 2 up through all
+            result = Overflow(ctx);  // the step could not be entered: it passes kDepthExhausted up through all
             break;
         }
         const int32_t need = min - level;
@@ -269,12 +258,7 @@ int32_t GreedyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& 
         }
         if (stopGivingBack < 0) {
             stop = StopLiteralForRepeat(ctx, after);
-            stopGivingBack = 0;
-            if (stop.byte >= 0) {
-                uint8_t bytes[2] = {uint8_t(stop.byte), uint8_t(stop.byte ^ 0x20)};
-                stopGivingBack = ClassLength(ctx, set, bytes, 1) == 0 &&
-                                 !(stop.ignoreCase && IsAsciiLetter(bytes[0]) && ClassLength(ctx, set, bytes + 1, 1) > 0);
-            }
+            stopGivingBack = RepeatCannotBeginRest(stop, [&](uint8_t byte) { return ClassLength(ctx, set, &byte, 1) > 0; });
         }
         if (stopGivingBack == 1 && TryIsFree(ctx, depth - level + 1, stop)) {
             result = kFailed;
@@ -297,14 +281,14 @@ int32_t GreedyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& 
     return result;
 }
 
-int32_t LazyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& ctx, int32_t set, int32_t min,
+MatchResult LazyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& ctx, int32_t set, int32_t min,
                         int32_t max, int32_t after) {
     if (ctx.depthBudget < 0) return Overflow(ctx);
     --ctx.depthBudget;
     int32_t& matched = ctx.captures[0].length;
     const uint8_t* p = text;
     int32_t left = remaining;
-    int32_t result = kFailed;
+    MatchResult result = kFailed;
     uint8_t taken = 0;  // the bytes taken, or-ed: below 0x80 when all were ASCII
     // The pattern's leading repeat has tried the rest at every place of its
     // run once it stops at a character it cannot take.
@@ -349,7 +333,7 @@ int32_t LazyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& ct
 
 }  // namespace
 
-int32_t MatchClass(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
+MatchResult MatchClass(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
     if (ctx.depthBudget < 0) return Overflow(ctx);
     const int32_t set = ctx.pc;
     const int32_t recordIndex = set + ctx.program[set].b + 1;

@@ -77,4 +77,15 @@ inline LeadingLiteral StopLiteralForRepeat(const MatchContext& ctx, int32_t next
     return literal;
 }
 
+// Can no place a repeat gives back start the rest that begins with `stop`:
+// every such place begins with a character the repeat took, and the repeat
+// cannot begin with the literal's byte (in either case where the rest ignores
+// case). `mayBeginWith(byte)` answers for the repeat's atom.
+template <class MayBeginWith>
+inline bool RepeatCannotBeginRest(const LeadingLiteral& stop, MayBeginWith&& mayBeginWith) {
+    if (stop.byte < 0) return false;
+    const uint8_t byte = uint8_t(stop.byte);
+    return !mayBeginWith(byte) && !(stop.ignoreCase && IsAsciiLetter(byte) && mayBeginWith(uint8_t(byte ^ 0x20)));
+}
+
 }  // namespace zorch::regexp

@@ -47,7 +47,7 @@ void AbortSearch(MatchContext& ctx) {
     ctx.limitBudget = kAbortedLimit;
 }
 
-int32_t MatchHere(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
+MatchResult MatchHere(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
     if (ctx.depthBudget < 0) {
         if (ctx.limitBudget > kAbortedLimit) --ctx.limitBudget;  // an overflow costs a unit for good
         return Overflow(ctx);
@@ -66,7 +66,7 @@ int32_t MatchHere(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
     }
     if (remaining < 0) return kFailed;
     const RegExpInstruction& ins = ctx.program[pc];
-    if (ins.opcode < OpByte || ins.opcode > OpGrapheme) return kFailed;
+    if (opcode_info(ins.opcode) == nullptr) return kFailed;
     if (--ctx.stepBudget < 0 || StackPointer() < ctx.stackCheckAt) {
         if (ctx.stepBudget < 0 || !StackRoomLeft(ctx)) {
             AbortSearch(ctx);
@@ -76,7 +76,7 @@ int32_t MatchHere(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
 
     --ctx.depthBudget;
     --ctx.limitBudget;
-    int32_t result = kFailed;
+    MatchResult result = kFailed;
     int32_t& matched = ctx.captures[0].length;
     // An atom that took `length` bytes: the rest of the program after it, and
     // the bytes off the match again when the rest fails.
@@ -112,7 +112,7 @@ int32_t MatchHere(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
             if (result == kDepthExhausted && ins.opcode == OpByte) {
                 // A byte literal passes the overflow on and keeps its unit of
                 // the limit; its byte comes off the match, as on a failure, so
-                // that a construct which takes the 2 for a failure goes on
+                // that a construct which takes the kDepthExhausted for a failure goes on
                 // with the right length.
                 matched -= length;
                 ++ctx.depthBudget;

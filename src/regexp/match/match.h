@@ -77,10 +77,10 @@ struct MatchContext {
 
 // Runs the program from ctx.pc at `text`, with `remaining` subject bytes from
 // there to the end of the searched part.
-int32_t MatchHere(const uint8_t* text, int32_t remaining, MatchContext& ctx);
+MatchResult MatchHere(const uint8_t* text, int32_t remaining, MatchContext& ctx);
 
-// A construct entered without the depth it needs: counted, and 2.
-inline int32_t Overflow(MatchContext& ctx) {
+// A construct entered without the depth it needs: counted, and kDepthExhausted.
+inline MatchResult Overflow(MatchContext& ctx) {
     ++ctx.overflows;
     return kDepthExhausted;
 }
@@ -113,6 +113,10 @@ void StartStackGuard(MatchContext& ctx);
 
 // Bytes of the character at p if the bracket class at `set` takes it, else 0.
 int32_t ClassCharacterLength(const MatchContext& ctx, int32_t set, const uint8_t* p, int32_t remaining);
+// The ASCII bytes the bracket class at `set` takes, under ctx.flags (a ByteSet
+// of atoms.h, which includes this header, so declared by its bits here).
+struct ByteSet;
+ByteSet ClassAsciiSet(const MatchContext& ctx, int32_t set);
 // The class's verdicts on the ASCII bytes (bit b of the 128), or null while
 // the class has not been asked often enough in this search to be worth them.
 const MatchContext::ClassBits* AsciiVerdicts(MatchContext& ctx, int32_t set);
@@ -120,18 +124,18 @@ const MatchContext::ClassBits* AsciiVerdicts(MatchContext& ctx, int32_t set);
 int32_t ClassLength(MatchContext& ctx, int32_t set, const uint8_t* p, int32_t remaining);
 
 // Repeats of one atom (the atom at ctx.pc, its quantifier record at ctx.pc + 1).
-int32_t RepeatAtom(const uint8_t* text, int32_t remaining, MatchContext& ctx);
+MatchResult RepeatAtom(const uint8_t* text, int32_t remaining, MatchContext& ctx);
 // The bracket class at ctx.pc: plain (bounds 1, 1) or repeated.
-int32_t MatchClass(const uint8_t* text, int32_t remaining, MatchContext& ctx);
+MatchResult MatchClass(const uint8_t* text, int32_t remaining, MatchContext& ctx);
 // Groups with alternatives (OpFlagGroup, OpCondGroup, OpCaptureGroup, OpGroup)
 // at their opening, and the group-end step at an OpGroupEnd or at an OpAltEnd
 // that ends an alternative of group g >= 1.
-int32_t OpenGroupWithAlternatives(const uint8_t* text, int32_t remaining, MatchContext& ctx);
-int32_t GroupEndStep(const uint8_t* text, int32_t remaining, MatchContext& ctx, int32_t group);
+MatchResult OpenGroupWithAlternatives(const uint8_t* text, int32_t remaining, MatchContext& ctx);
+MatchResult GroupEndStep(const uint8_t* text, int32_t remaining, MatchContext& ctx, int32_t group);
 // Lookahead and lookbehind, positive and negative, at their opening.
-int32_t MatchLookaround(const uint8_t* text, int32_t remaining, MatchContext& ctx);
+MatchResult MatchLookaround(const uint8_t* text, int32_t remaining, MatchContext& ctx);
 // A once-group at its opening, plain or repeated.
-int32_t MatchOnceGroup(const uint8_t* text, int32_t remaining, MatchContext& ctx);
+MatchResult MatchOnceGroup(const uint8_t* text, int32_t remaining, MatchContext& ctx);
 
 // Runs the body of a lookaround, once-group or condition (opening at
 // `opening`) as a sub-program at `text`: its first match is final. Returns

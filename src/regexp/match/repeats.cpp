@@ -17,6 +17,12 @@ struct ProgramAtom {
     int32_t Length(const uint8_t* p, int32_t left) const { return AtomLength(ins, p, left, ctx); }
     // Can an atom begin with this ASCII byte (which is a whole character).
     bool MayBeginWith(uint8_t byte) const { return Length(&byte, 1) != kNoMatch; }
+    // How many of the first n bytes at p are ASCII characters the atom takes
+    // one by one, found at vector speed; 0 where that is not known.
+    int32_t AsciiRun(const uint8_t* p, int32_t n) const {
+        if (ins.opcode != OpClassEscape || !ctx.fastPaths) return 0;
+        return kernels::SpanOfAsciiSet(EscapeAsciiRows(ins.a, ctx.flags), p, n);
+    }
     // The last atom taken from a run that starts at `start` and ends at `end`.
     int32_t LastLength(const uint8_t* start, const uint8_t* end) const {
         switch (ins.opcode) {
@@ -50,6 +56,7 @@ struct StringTail {
         return CodePointMatches(ch.value, value, ignoreCase) ? ch.length : kNoMatch;
     }
     bool MayBeginWith(uint8_t byte) const { return Length(&byte, 1) != kNoMatch; }
+    int32_t AsciiRun(const uint8_t*, int32_t) const { return 0; }
     int32_t LastLength(const uint8_t* start, const uint8_t* end) const {
         return length == 1 ? 1 : CharacterLengthBefore(start, end);
     }
@@ -65,11 +72,12 @@ struct CapturedText {
     }
     // A capture of several bytes never fits in one byte: only its first byte tells.
     bool MayBeginWith(uint8_t byte) const { return ByteMatches(byte, bytes[0], ignoreCase); }
+    int32_t AsciiRun(const uint8_t*, int32_t) const { return 0; }
     int32_t LastLength(const uint8_t*, const uint8_t*) const { return length; }
 };
 
 template <class Atom>
-int32_t Greedy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const Atom& atom, int32_t min,
+MatchResult Greedy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const Atom& atom, int32_t min,
                int32_t max, int32_t next, bool leading = false) {
     if (remaining < min) return kFailed;
     const uint8_t* p = text;
@@ -77,6 +85,13 @@ int32_t Greedy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const 
     int32_t count = 0;
     uint8_t taken = 0;  // the bytes taken, or-ed
     while (count < max && left > 0) {
+        const int32_t run = atom.AsciiRun(p, max - count < left ? max - count : left);
+        if (run > 0) {
+            p += run;
+            left -= run;
+            count += run;
+            continue;
+        }
         const int32_t length = atom.Length(p, left);
         if (length == kNoMatch) break;
         taken |= p[0] | p[length - 1];
@@ -92,14 +107,9 @@ int32_t Greedy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const 
     // Every position given back starts with a byte the atom took: when the
     // atom cannot take the byte the rest must begin with, none of them can.
     const LeadingLiteral stop = StopLiteralForRepeat(ctx, next);
-    bool stopGivingBack = false;
-    if (stop.byte >= 0) {
-        const uint8_t byte = uint8_t(stop.byte);
-        stopGivingBack = !atom.MayBeginWith(byte) &&
-                         !(stop.ignoreCase && IsAsciiLetter(byte) && atom.MayBeginWith(uint8_t(byte ^ 0x20)));
-    }
+    const bool stopGivingBack = RepeatCannotBeginRest(stop, [&](uint8_t byte) { return atom.MayBeginWith(byte); });
     const LeadingLiteral literal = LiteralAtStartOf(ctx, next);
-    int32_t result = kFailed;
+    MatchResult result = kFailed;
     for (;;) {
         if (!CannotStart(ctx, literal, p, left)) {
             ctx.pc = next;
@@ -137,8 +147,8 @@ int32_t PeekByte(const MatchContext& ctx, int32_t next) {
 }
 
 template <class Atom>
-int32_t Lazy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const Atom& atom, int32_t min, int32_t max,
-             int32_t next, bool peek, bool leading = false) {
+MatchResult Lazy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const Atom& atom, int32_t min, int32_t max,
+                 int32_t next, bool peek, bool leading = false) {
     const uint8_t* p = text;
     int32_t left = remaining;
     int32_t count = 0;
@@ -160,7 +170,7 @@ int32_t Lazy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const At
     const int32_t peekByte = peek ? PeekByte(ctx, next) : -1;
     const int32_t most = max < remaining ? max : remaining;
     --ctx.depthBudget;
-    int32_t result = kFailed;
+    MatchResult result = kFailed;
     for (;;) {
         if (peekByte < 0 || (left > 0 && p[0] == peekByte)) {
             ctx.pc = next;
@@ -193,7 +203,7 @@ int32_t Lazy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const At
 // A back-reference repeated: a capture that did not take part matches nothing,
 // an empty capture matches once and for all (repeating it would only loop in
 // place), a non-empty one as an atom of its length.
-int32_t RepeatBackref(const uint8_t* text, int32_t remaining, MatchContext& ctx, int32_t group, int32_t min,
+MatchResult RepeatBackref(const uint8_t* text, int32_t remaining, MatchContext& ctx, int32_t group, int32_t min,
                       int32_t max, bool lazy, int32_t next) {
     const CaptureSlot slot = ctx.captures[group];
     if (slot.length > 0) {
@@ -204,7 +214,7 @@ int32_t RepeatBackref(const uint8_t* text, int32_t remaining, MatchContext& ctx,
     if (slot.length < 0 && min > 0) return kFailed;
     if (min > max) return kFailed;
     --ctx.depthBudget;
-    int32_t result = kFailed;
+    MatchResult result = kFailed;
     const int32_t peekByte = lazy ? PeekByte(ctx, next) : -1;
     if (peekByte < 0 || (remaining > 0 && text[0] == peekByte)) {
         ctx.pc = next;
@@ -216,7 +226,7 @@ int32_t RepeatBackref(const uint8_t* text, int32_t remaining, MatchContext& ctx,
 
 }  // namespace
 
-int32_t RepeatAtom(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
+MatchResult RepeatAtom(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
     if (ctx.depthBudget < 0) return Overflow(ctx);
     const int32_t pc = ctx.pc;
     const RegExpInstruction& ins = ctx.program[pc];
@@ -241,7 +251,7 @@ int32_t RepeatAtom(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
             int32_t& matched = ctx.captures[0].length;
             matched += taken;
             const int32_t left = remaining - taken;
-            int32_t result;
+            MatchResult result;
             if (left == 0 && min > 0) result = kFailed;
             else if (lazy) result = Lazy(text + taken, left, ctx, atom, min, max, next, tail == 1);
             else result = Greedy(text + taken, left, ctx, atom, min, max, next);

@@ -5,6 +5,8 @@
 // records.
 #include "search_driver.h"
 
+#include <cstdio>
+
 #include "atoms.h"
 #include "match.h"
 #include "search_plan.h"
@@ -13,8 +15,6 @@
 namespace zorch::regexp {
 
 namespace {
-
-inline uint8_t UpperAscii(uint8_t b) { return uint8_t(b - 'a') < 26 ? uint8_t(b - 0x20) : b; }
 
 struct Literal {
     const uint8_t* bytes;
@@ -26,15 +26,22 @@ struct Literal {
 
 // The literal of an OpByte or OpString instruction, compared as the matcher
 // compares it in `format`.
-Literal LiteralOf(const RegExpInstruction& ins, bool ignoreCase, int32_t format) {
-    if (ins.opcode == OpByte) return {reinterpret_cast<const uint8_t*>(&ins.a), 1, ignoreCase, false, {}};  // its low byte
-    Literal literal{static_cast<const uint8_t*>(ins.p), ins.b, ignoreCase, false, {}};
-    if (!ignoreCase || format != kFormatUtf8) return literal;
-    for (int32_t k = 0; k < literal.length && !literal.foldCharacters;) {
-        const int32_t step = LiteralCharacterAt(literal.bytes + k, literal.length - k).length;
-        literal.foldCharacters = step > 1;
+// Does a literal hold a multi-byte character that matches by folding.
+bool FoldsCharactersOf(const RegExpInstruction& ins, bool ignoreCase, int32_t format) {
+    if (ins.opcode == OpByte || !ignoreCase || format != kFormatUtf8) return false;
+    const auto* bytes = static_cast<const uint8_t*>(ins.p);
+    for (int32_t k = 0; k < ins.b;) {
+        const int32_t step = LiteralCharacterAt(bytes + k, ins.b - k).length;
+        if (step > 1) return true;
         k += step;
     }
+    return false;
+}
+
+Literal LiteralOf(const RegExpInstruction& ins, bool ignoreCase, int32_t format) {
+    // One object for every way out, built in place.
+    Literal literal{ins.opcode == OpByte ? reinterpret_cast<const uint8_t*>(&ins.a) : static_cast<const uint8_t*>(ins.p),
+                    ins.opcode == OpByte ? 1 : ins.b, ignoreCase, FoldsCharactersOf(ins, ignoreCase, format), {}};
     if (!literal.foldCharacters) return literal;
     literal.leads.Add(literal.bytes[0]);
     if (IsAsciiLetter(literal.bytes[0])) literal.leads.Add(literal.bytes[0] ^ 0x20);
@@ -56,10 +63,9 @@ int32_t TakenAt(const uint8_t* p, int32_t remaining, const Literal& literal) {
 // two or more bytes matches one of at most four.
 int32_t LongestOccurrence(const Literal& literal) { return literal.foldCharacters ? 2 * literal.length : literal.length; }
 
+// The byte comparison of the matcher's literals, ignoring case.
 bool EqualsIgnoringCase(const uint8_t* text, const Literal& literal) {
-    for (int32_t k = 0; k < literal.length; ++k)
-        if (UpperAscii(text[k]) != UpperAscii(literal.bytes[k])) return false;
-    return true;
+    return CaptureMatches(text, literal.bytes, literal.length, true);
 }
 
 // An ASCII literal ignoring case goes to the case-folded vector search; the
@@ -147,7 +153,7 @@ int32_t RequiredLiteralCut(const RegExpState* state, const uint8_t* src, int32_t
     Literal literal = LiteralOf(ins, (ins.c & OptionIgnoreCase) != 0, state->format);
     if (ins.opcode == OpString && index + 1 < state->instructionCount && IsQuantifierOp(program[index + 1].opcode)) {
         const int32_t tail = CharacterLengthBefore(literal.bytes, literal.bytes + literal.length);
-        if (tail > 1 && (literal.ignoreCase || literal.bytes[literal.length - tail] < 0xC4)) return len;
+        if (tail > 1) return len;
         literal = {literal.bytes + literal.length - tail, tail, literal.ignoreCase, false, {}};
     }
     const int32_t end = EndOfLast(src, len, literal);
@@ -157,6 +163,54 @@ int32_t RequiredLiteralCut(const RegExpState* state, const uint8_t* src, int32_t
             program[i].opcode == OpOnceGroup)
             return len;
     return end;
+}
+
+// The ASCII bytes that the leading repeat's atom (at instruction 0) takes
+// under the compiled options.
+ByteSet LeadingAtomAsciiBytes(MatchContext& ctx, const SearchPlan& plan) {
+    const RegExpInstruction& atom = ctx.program[0];
+    ByteSet bytes;
+    switch (atom.opcode) {
+        case OpCharSet: {
+            const uint32_t flags = ctx.flags;
+            ctx.flags = plan.options;
+            bytes = ClassAsciiSet(ctx, 0);
+            ctx.flags = flags;
+            break;
+        }
+        case OpClassEscape: bytes = EscapeBytes(atom.a, plan.options); break;
+        case OpByte:
+            bytes.Add(uint8_t(atom.a));
+            if ((plan.options & OptionIgnoreCase) != 0 && IsAsciiLetter(uint8_t(atom.a))) bytes.Add(uint8_t(atom.a) ^ 0x20);
+            break;
+        default: break;
+    }
+    bytes.bits[2] = bytes.bits[3] = 0;
+    return bytes;
+}
+
+// How far from `from` towards `to` the starts lie in runs of the set's ASCII
+// bytes of at most `longest` bytes each: up to the first longer run, and
+// never into a run that reaches a byte of 0x80 or more (which may continue it
+// as a character the set's repeat takes). A run longer than `longest` holds
+// one of the probes every longest + 1 bytes.
+const uint8_t* PassShortRuns(const kernels::AsciiRows& rows, const ByteSet& set, const uint8_t* from,
+                             const uint8_t* to, int32_t longest) {
+    static constexpr kernels::AsciiRows kNone{};
+    const uint8_t* high = from + kernels::FindInAsciiSetOrHigh(kNone, from, int32_t(to - from));
+    if (high < to) {
+        while (high > from && set.Has(high[-1])) --high;
+        to = high;
+    }
+    if (to - from <= longest) return to;
+    for (const uint8_t* probe = from; probe < to; probe += int64_t(longest) + 1) {
+        if (!set.Has(*probe)) continue;
+        const uint8_t* runStart = probe;
+        while (runStart > from && set.Has(runStart[-1])) --runStart;
+        const uint8_t* runEnd = probe + kernels::SpanOfAsciiSet(rows, probe, int32_t(to - probe));
+        if (runEnd - runStart > longest) return runStart;
+    }
+    return to;
 }
 
 void ResetGroups(MatchContext& ctx) {
@@ -179,7 +233,44 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, Searc
     // run out of depth: without repeated groups an attempt nests at most a
     // frame per instruction and one per character of a class repeat.
     const uint8_t* requiredAt = nullptr;  // the next required byte at or after p
+    // The literal after a leading run, compared as the matcher compares it.
+    const bool runSkip = plan.runLiteral >= 0 && anchorMode == AnchorNone && !plan.nestsPerIteration;
+    const Literal runLiteral = runSkip ? LiteralOf(ctx.program[plan.runLiteral], (plan.options & OptionIgnoreCase) != 0,
+                                                   ctx.format)
+                                       : Literal{nullptr, 0, false, false, {}};
+    const uint8_t* runLiteralAt = nullptr;  // its next occurrence at or after p
     for (;;) {
+        if (runSkip && !runLiteral.foldCharacters && runLiteralAt < p && ctx.depthBudget > skipBudget &&
+            ctx.limitBudget > skipBudget) {
+            const int32_t at = FindFirst(p, left, runLiteral);
+            runLiteralAt = p + (at < 0 ? left : at);
+            // A greedy class repeat holds a level per character: the starts
+            // passed over must lie in runs short enough not to overflow.
+            const int32_t longestRun = plan.runNestsPerCharacter ? ctx.depthBudget - skipBudget - 1 : INT32_MAX;
+            if (at < 0 && left <= longestRun) {
+                SpendSteps(ctx, left);  // no start from here on can match, and none overflows
+                break;
+            }
+            if (!plan.runBytesKnown) {
+                plan.runBytes = LeadingAtomAsciiBytes(ctx, plan);
+                plan.runRows = kernels::AsciiRowsOf(plan.runBytes.bits);
+                plan.runBytesKnown = true;
+            }
+            // Back over the ASCII characters the repeat takes, to the start of
+            // the run that ends at the occurrence (none without one). A byte
+            // of 0x80 or more may end a character the repeat takes: then
+            // nothing is passed over.
+            const uint8_t* runStart = runLiteralAt;
+            if (at >= 0) {
+                while (runStart > p && runStart[-1] < 0x80 && plan.runBytes.Has(runStart[-1])) --runStart;
+                if (runStart > p && runStart[-1] >= 0x80) runStart = p;
+            }
+            const uint8_t* passed = PassShortRuns(plan.runRows, plan.runBytes, p, runStart, longestRun);
+            if (!SpendSteps(ctx, int32_t(runLiteralAt - p))) break;
+            if (at < 0 && passed == p + left) break;  // no start from here on can match
+            left -= int32_t(passed - p);
+            p = passed;
+        }
         if (plan.requiredByte >= 0 && anchorMode == AnchorNone && !plan.nestsPerIteration && requiredAt < p &&
             int64_t(ctx.depthBudget) > skipBudget + int64_t(left) && int64_t(ctx.limitBudget) > skipBudget + int64_t(left)) {
             const int32_t at = search::FindByteForward(p, left, uint8_t(plan.requiredByte));
@@ -325,6 +416,65 @@ void CopyRecords(const MatchContext& ctx, int32_t firstSlot, int32_t count, RegE
     }
 }
 
+}  // namespace
+
+Strategy ChooseStrategy(const RegExpState* state, const SearchControls& controls) {
+    const uint32_t options = uint32_t(state->options);
+    if (state->literalPrefixKind == LiteralPrefixAlternation && (options & OptionGlobal) == 0)
+        return Strategy::LiteralAlternation;
+    if (!controls.fastPaths) return Strategy::Plain;
+    if (state->instructionCount == 1 && PrefixSkipAllowed(state) && state->matchLimit >= kLeastLimitForLiteral &&
+        !FoldsCharactersOf(state->program[0], (options & OptionIgnoreCase) != 0, state->format))
+        return Strategy::Literal;
+    return Strategy::StartSkips;
+}
+
+const char* StrategyName(Strategy strategy) {
+    switch (strategy) {
+        case Strategy::Literal: return "literal";
+        case Strategy::LiteralAlternation: return "literal alternation";
+        case Strategy::StartSkips: return "start skips";
+        case Strategy::Plain: return "plain";
+    }
+    return "?";
+}
+
+int32_t DescribeSearch(const RegExpState* state, char* out, int32_t capacity) {
+    const Strategy strategy = ChooseStrategy(state, SearchControls{});
+    SearchPlan plan = MakeSearchPlan(state, strategy == Strategy::StartSkips);
+    plan.LearnFirstBytes();
+    static const char* const kAnchors[] = {"none", "line starts", "start"};
+    // The first bytes as ranges of printable ASCII and hexadecimal values.
+    char bytes[400];
+    int32_t used = 0;
+    if (plan.skipByFirstByte) {
+        for (uint32_t b = 0; b < 256 && used < int32_t(sizeof bytes) - 16; ++b) {
+            if (!plan.firstBytes.Has(uint8_t(b)) || (b > 0 && plan.firstBytes.Has(uint8_t(b - 1)))) continue;
+            uint32_t last = b;
+            while (last + 1 < 256 && plan.firstBytes.Has(uint8_t(last + 1))) ++last;
+            auto show = [&](uint32_t v) {
+                used += snprintf(bytes + used, sizeof bytes - size_t(used), v > 0x20 && v < 0x7F ? "%c" : "\\x%02X", int(v));
+            };
+            show(b);
+            if (last > b) {
+                bytes[used++] = '-';
+                show(last);
+            }
+            b = last;
+        }
+    }
+    bytes[used] = 0;
+    const int32_t written = snprintf(
+        out, size_t(capacity > 0 ? capacity : 0),
+        "strategy %s; anchor %s%s; first bytes %s%s%s; required byte %d; leading run %s", StrategyName(strategy),
+        kAnchors[plan.anchorMode], plan.lineStartByLeadingAny ? " (leading .*)" : "",
+        plan.skipByFirstByte ? "[" : "any", plan.skipByFirstByte ? bytes : "", plan.skipByFirstByte ? "]" : "",
+        plan.requiredByte, plan.leadingRepeat >= 0 ? "yes" : "no");
+    return written;
+}
+
+namespace {
+
 StatusCode SearchWith(const uint8_t* src, int32_t len, RegExpState* state, RegExpMatch* matches, int32_t* numMatches,
                       GlobalRecords records, const SearchControls& controls, MatchContext& ctx) {
     const int32_t slots = state->captureSlotCount;
@@ -332,13 +482,13 @@ StatusCode SearchWith(const uint8_t* src, int32_t len, RegExpState* state, RegEx
     const bool ignoreCase = (options & OptionIgnoreCase) != 0;
     const bool global = (options & OptionGlobal) != 0;
     const uint8_t* text = src;
+    const Strategy strategy = ChooseStrategy(state, controls);
     // A pattern that is one literal is found by the forward search alone; the
     // cut would only read the subject once more.
-    const bool lone =
-        controls.fastPaths && state->instructionCount == 1 && state->literalPrefixKind == LiteralPrefixMandatory;
+    const bool lone = strategy == Strategy::Literal;
     int32_t length = lone ? len : RequiredLiteralCut(state, src, len);
 
-    if (state->literalPrefixKind == LiteralPrefixAlternation && !global) {
+    if (strategy == Strategy::LiteralAlternation) {
         // literal | literal | ...: the earliest occurrence where a match can
         // start, the first literal on a tie.
         int32_t best = -1;
@@ -368,7 +518,7 @@ StatusCode SearchWith(const uint8_t* src, int32_t len, RegExpState* state, RegEx
     const Literal prefix = state->literalPrefixKind == LiteralPrefixMandatory
                                ? LiteralOf(state->program[0], ignoreCase, state->format)
                                : Literal{nullptr, 0, false, false, {}};
-    if (lone && prefixSkip && !prefix.foldCharacters && state->matchLimit >= kLeastLimitForLiteral) {
+    if (lone) {
         // One literal: every attempt before its next occurrence fails at its
         // first instruction, with the depth and limit units it needs, and
         // the attempt there matches. The forward search is the whole search.

@@ -91,21 +91,9 @@ private:
         const LiteralCharacter first = LiteralCharacterAt(bytes, length);
         if (utf8_ && first.length > 1) AddFolding(set, first.value);
     }
-    static void AddEscape(ByteSet* set, int32_t letter) {
-        switch (letter) {
-            case EscapeDigit: set->AddRange('0', '9'); break;
-            case EscapeWord:
-                set->AddRange('0', '9');
-                set->AddRange('A', 'Z');
-                set->AddRange('a', 'z');
-                set->Add('_');
-                break;
-            case EscapeSpace:
-                for (uint32_t b : {9u, 10u, 12u, 13u, 32u}) set->Add(b);
-                break;
-            default: set->AddAll(); break;
-        }
-    }
+    // The dot may match a line feed, depending on options the walk does
+    // not follow: it counts as matching everything.
+    static void AddEscape(ByteSet* set, int32_t letter) { set->Merge(EscapeBytes(letter, OptionDotAll)); }
     // The bytes a class item or atom can begin with.
     void AddAtom(const RegExpInstruction* program, int32_t i, ByteSet* set) const {
         const RegExpInstruction& ins = program[i];
@@ -239,6 +227,18 @@ int32_t LeadingRepeatOf(const RegExpState* state) {
     return atom;
 }
 
+// The literal that follows a leading repeat at instruction 0 directly, and is
+// not repeated itself: every match has it right after the repeat's run.
+int32_t LiteralAfterLeadingRun(const RegExpState* state, int32_t leading) {
+    if (leading != 0) return -1;
+    const RegExpInstruction* program = state->program;
+    const int32_t n = state->instructionCount;
+    const int32_t literal = NextInstruction(program, 0) + 1;  // past the quantifier record
+    if (literal >= n || !IsLiteralOp(program[literal].opcode)) return -1;
+    if (literal + 1 < n && IsQuantifierOp(program[literal + 1].opcode)) return -1;
+    return literal;
+}
+
 // A byte that every match contains: a top-level literal that is not optional,
 // of a byte that matches only itself (no letter, which ignore-case would
 // widen, and in UTF-8 format with ignore-case no byte of a character, which
@@ -253,10 +253,16 @@ int32_t RequiredByte(const RegExpState* state) {
         if (ins.opcode == OpAltEnd) return -1;
         int32_t next = IsGroupOpening(ins.opcode) ? AfterGroup(program, i) : NextInstruction(program, i);
         const bool optional = next < n && IsQuantifierOp(program[next].opcode) && program[next].a == 0;
-        if (!optional && (ins.opcode == OpByte || ins.opcode == OpString)) {
+        if (!optional && IsLiteralOp(ins.opcode)) {
             const uint8_t* bytes = ins.opcode == OpByte ? reinterpret_cast<const uint8_t*>(&ins.a)
                                                         : static_cast<const uint8_t*>(ins.p);
-            const int32_t length = ins.opcode == OpByte ? 1 : ins.b;
+            int32_t length = ins.opcode == OpByte ? 1 : ins.b;
+            // A repeated string's last character of several bytes compares as a
+            // code point (the value of a lone byte too): its bytes are not needed.
+            if (ins.opcode == OpString && next < n && IsQuantifierOp(program[next].opcode)) {
+                const int32_t tail = CharacterLengthBefore(bytes, bytes + length);
+                if (tail > 1) length -= tail;
+            }
             for (int32_t k = 0; k < length; ++k)
                 if (!IsAsciiLetter(bytes[k]) && !(foldsCharacters && bytes[k] >= 0x80)) {
                     // Only a top-level run ahead of any alternation of the whole
@@ -294,15 +300,19 @@ SearchPlan MakeSearchPlan(const RegExpState* state, bool fastPaths) {
     const uint32_t options = uint32_t(state->options);
     const Anchoring anchoring = AnchoringOf(state);
     SearchPlan plan{state, anchoring.mode, anchoring.lineStartByLeadingAny, anchoring.firstSeparator, options,
-                    false, fastPaths, -1, false, -1};
+                    false, fastPaths, -1, false, -1, -1, false};
     for (int32_t i = 0; i < state->instructionCount && !plan.alternatives; i = NextInstruction(state->program, i))
         plan.alternatives = state->program[i].opcode == OpAltEnd && state->program[i].a == 0;
     plan.requiredByte = RequiredByte(state);
     plan.leadingRepeat = plan.alternatives ? -1 : LeadingRepeatOf(state);
+    plan.runLiteral = LiteralAfterLeadingRun(state, plan.leadingRepeat);
+    plan.runNestsPerCharacter = plan.runLiteral >= 0 && state->program[0].opcode == OpCharSet &&
+                                state->program[NextInstruction(state->program, 0)].opcode == OpGreedyQuant;
     plan.nestsPerIteration = NestsPerIteration(state);
     if (!fastPaths) {
         plan.requiredByte = -1;
         plan.leadingRepeat = -1;
+        plan.runLiteral = -1;
         if (plan.lineStartByLeadingAny) plan.anchorMode = AnchorNone;
         plan.lineStartByLeadingAny = false;
     }

@@ -55,9 +55,51 @@ const char* const kShapedPatterns[] = {
     "\\w*0",     "[a-z]*0",  "[a-z]*?0",   "(?:a|b)*0",  "\\w*\\d",    "\\w+@\\w+", "[a-z]+ing",  ".*\\d",
     "(aa)\\1*a", "(a+)\\1b", "a(?:.*)(?:.*xy)|\\d",     "[^ ]+!",    "x*ab",      "(\\w+)\\s", "ab|cd",
     "(?i)abc",   "\\d+x",    "(?:ab|cd)e", "\\W*b",     "[ab]*?c",   "a.*?b",     "^\\w+$",    "\\s*\\w",
+    // A leading repeat followed by a literal: the starts before the run that
+    // ends at the literal's next occurrence are passed over.
+    "[a-c]*?ab", "\\w+\\.x",  "a+b",        "[^a]+a",    "[a-c]+AB",  "\\S+ba",   "x*?1",       "[ab]{2,}c",
     // Characters beyond ASCII that match by folding under ignore-case.
     "(?i)\xC3\x89a*b", "(?i)[a-z\xC3\x80-\xC3\x9E]+1", "x*(?i)\xC3\x89",
 };
+
+std::string Describe(RegExpState* state) {
+    char text[600];
+    regexp::DescribeSearch(state, text, int32_t(sizeof text));
+    return text;
+}
+
+// The strategy and the skips that a pattern gets, as the dump names them.
+TEST(FastPaths, StrategyChosenAsDocumented) {
+    struct Case {
+        const char* pattern;
+        const char* options;
+        int32_t limit;
+        const char* described;  // a part of the description
+    };
+    const Case cases[] = {
+        {"Holmes", "g", 10000, "strategy literal;"},
+        {"holmes", "i", 10000, "strategy literal;"},
+        {"Holmes", nullptr, 3, "strategy start skips;"},  // no depth for the first attempt
+        {"\\xA9", nullptr, 10000, "strategy start skips;"},  // may begin inside a character
+        {"cat|dog", nullptr, 10000, "strategy literal alternation;"},
+        {"cat|dog", "g", 10000, "strategy start skips; anchor none; first bytes [c-d]"},
+        {"[a-z]+ing", nullptr, 10000, "first bytes [a-z]; required byte -1; leading run yes"},
+        {"[\\w.+-]+@\\w+", nullptr, 10000, "required byte 64; leading run yes"},
+        {"\\w*0", nullptr, 10000, "leading run yes"},
+        {"[a-z]*?0", nullptr, 10000, "leading run yes"},
+        {"(?:a|b)*0", nullptr, 10000, "leading run no"},
+        {".*x", nullptr, 10000, "anchor line starts (leading .*)"},
+        {"^a", "m", 10000, "anchor line starts;"},
+        {"x*", nullptr, 10000, "first bytes any"},  // it can match the empty string
+    };
+    for (const Case& t : cases) {
+        CompiledRegExp re(t.pattern, t.options);
+        ASSERT_EQ(re.status(), StatusOk) << t.pattern;
+        ASSERT_EQ(zorsRegExpSetMatchLimit(t.limit, re.state()), StatusOk);
+        EXPECT_NE(Describe(re.state()).find(t.described), std::string::npos)
+            << t.pattern << ": " << Describe(re.state());
+    }
+}
 
 TEST(FastPaths, SameResultsAsThePlainSearch) {
     RandomBytes random(20270102);
@@ -94,7 +136,7 @@ TEST(FastPaths, SameResultsAsThePlainSearch) {
                 }
                 ++mismatches;
                 ADD_FAILURE() << "/" << pattern << "/" << options << " format " << format << " limit " << limit
-                              << " on \"" << subject << "\"\n  fast  " << fast.status << " " << fast.count << " "
+                              << " (" << Describe(re.state()) << ") on \"" << subject << "\"\n  fast  " << fast.status << " " << fast.count << " "
                               << fast.records << "\n  plain " << plain.status << " " << plain.count << " "
                               << plain.records;
             }

@@ -207,6 +207,10 @@ TEST(Match, IgnoreCaseBeyondAscii) {
         {"(?i)\\Q\xC3\x89.\\E", nullptr, "\xC3\xA9.", "{0,3}", ""},
         {"(?i)\xC3\xA9+", nullptr, "\xC3\x89\xC3\xA9!", "{0,4}", "="},  // a repeated character compares code points
         {"(?i)\\Q\xC3\xA9" "a\\E+", nullptr, "\xC3\x89" "Aa", "{0,4}", ""},
+        // A string's last character, repeated, compares as a code point in both
+        // formats: no byte of it is needed, nor its spelling.
+        {"(?i)\\Qa\xC8\xBA\\E+", nullptr, "a\xE2\xB1\xA5\xC8\xBA", "{0,6}", "="},
+        {"\\Qa\xC3\xA9\\E+", nullptr, "a\xE9", "{0,2}", "="},
         {"\\d(?i)\xC3\x89" "COLE", nullptr, "1\xC3\xA9" "cole 2", "{0,7}", ""},  // the required literal
         {"x(?i)\xC3\xA9", nullptr, "x\xC3\x89", "{0,3}", ""},
         {"(?i:\xC3\xA9)\xC3\x89", nullptr, "\xC3\x89\xC3\xA9 \xC3\x89\xC3\x89", "{5,4}", ""},

@@ -17,6 +17,7 @@
 
 #include "random_patterns.h"
 #include "regexp_search.h"
+#include "zorch.hpp"
 
 namespace zorch::test {
 namespace {
@@ -67,12 +68,53 @@ std::string PcreRecords(pcre2_code* code, const std::string& subject, bool globa
     return out;
 }
 
+struct Tally {
+    int compared = 0;
+    int mismatches = 0;
+};
+
+// One pattern on both sides, on four subjects that `nextSubject` draws: counts
+// the searches compared and reports each disagreement. A pattern one side
+// rejects, or a search that meets either side's match limit, is passed over.
+template <class NextSubject>
+void CompareOnSubjects(const std::string& pattern, const std::string& options, uint32_t pcreOptions,
+                       int32_t format, NextSubject nextSubject, Tally& tally) {
+    const bool global = options.find('g') != std::string::npos;
+    CompiledRegExp ours(pattern, options.c_str());
+    int error = 0;
+    PCRE2_SIZE errorOffset = 0;
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.c_str()), PCRE2_ZERO_TERMINATED,
+                                     pcreOptions | PCRE2_NO_START_OPTIMIZE | PCRE2_NO_AUTO_POSSESS, &error,
+                                     &errorOffset, nullptr);
+    if (ours.status() != StatusOk || code == nullptr) {
+        if (code != nullptr) pcre2_code_free(code);
+        return;
+    }
+    EXPECT_EQ(zorsRegExpSetFormat(format, ours.state()), StatusOk);
+    for (int s = 0; s < 4; ++s) {
+        const std::string subject = nextSubject();
+        const SearchOutcome out = Search(ours.state(), subject, 1024);
+        if (out.status == StatusMatchLimitExceeded) continue;
+        int pcreStatus = 0;
+        const std::string expected = PcreRecords(code, subject, global, &pcreStatus, (pcreOptions & PCRE2_UTF) != 0);
+        if (pcreStatus != 0) continue;
+        ++tally.compared;
+        // A single search reports every slot; unset trailing groups show as {-1,-1} on both sides.
+        if (out.records != expected) {
+            ++tally.mismatches;
+            ADD_FAILURE() << "pattern /" << pattern << "/" << options << " on \"" << subject << "\"\n  ours  "
+                          << out.records << " (status " << out.status << ")\n  pcre2 " << expected << '\n'
+                          << zorch::dump_program(*ours.state());
+        }
+    }
+    pcre2_code_free(code);
+}
+
 TEST(MatchDifferential, AgreesWithPcre2) {
     RandomBytes random(20261224);
     RandomPattern patterns(random);
-    int compared = 0;
-    int mismatches = 0;
-    for (int round = 0; round < 6000 && mismatches < 60; ++round) {
+    Tally tally;
+    for (int round = 0; round < 6000 && tally.mismatches < 60; ++round) {
         const std::string pattern = patterns.Make(round % 4);
         const bool global = round % 2 == 1;
         const char* optionSets[] = {"", "i", "m", "s"};
@@ -82,44 +124,12 @@ TEST(MatchDifferential, AgreesWithPcre2) {
         if (options == "m") pcreOptions |= PCRE2_MULTILINE;
         if (options == "s") pcreOptions |= PCRE2_DOTALL;
         if (global) options += "g";
-
-        CompiledRegExp ours(pattern, options.c_str());
-        int error = 0;
-        PCRE2_SIZE errorOffset = 0;
-        pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.c_str()), PCRE2_ZERO_TERMINATED,
-                                         pcreOptions | PCRE2_NO_START_OPTIMIZE | PCRE2_NO_AUTO_POSSESS, &error,
-                                         &errorOffset, nullptr);
-        if (ours.status() != StatusOk || code == nullptr) {
-            if (code != nullptr) pcre2_code_free(code);
-            continue;
-        }
-        ASSERT_EQ(zorsRegExpSetFormat(round % 3 == 0 ? RegExpFormatBytes : RegExpFormatUtf8, ours.state()), StatusOk);
-        for (int s = 0; s < 4; ++s) {
-            const std::string subject = RandomSubject(random, 24);
-            const SearchOutcome out = Search(ours.state(), subject, 1024);
-            if (out.status == StatusMatchLimitExceeded) continue;
-            int pcreStatus = 0;
-            const std::string expected = PcreRecords(code, subject, global, &pcreStatus);
-            if (pcreStatus != 0) continue;
-            ++compared;
-            // A single search reports every slot; unset trailing groups show as {-1,-1} on both sides.
-            if (out.records != expected) {
-                ++mismatches;
-                ADD_FAILURE() << "pattern /" << pattern << "/" << options << " on \"" << subject << "\"\n  ours  "
-                              << out.records << " (status " << out.status << ")\n  pcre2 " << expected;
-            }
-        }
-        pcre2_code_free(code);
+        const int32_t format = round % 3 == 0 ? RegExpFormatBytes : RegExpFormatUtf8;
+        CompareOnSubjects(pattern, options, pcreOptions, format, [&] { return RandomSubject(random, 24); }, tally);
     }
-    EXPECT_EQ(mismatches, 0);
-    EXPECT_GT(compared, 12000);
+    EXPECT_EQ(tally.mismatches, 0);
+    EXPECT_GT(tally.compared, 12000);
 }
-
-}  // namespace
-}  // namespace zorch::test
-
-namespace zorch::test {
-namespace {
 
 // Patterns and subjects of letters beyond ASCII, for the UTF-8 format against
 // PCRE2's UTF mode: literals, ranges and lookbehind over characters of two
@@ -139,7 +149,10 @@ public:
 
     std::string Make() {
         std::string out = Sequence(2);
-        while (random_.Below(5) == 0) out += "|" + Sequence(2);
+        while (random_.Below(5) == 0) {
+            out += '|';  // appended apart: a literal + a temporary draws GCC 12's false -Wrestrict
+            out += Sequence(2);
+        }
         return out;
     }
 
@@ -208,44 +221,17 @@ private:
 TEST(MatchDifferential, AgreesWithPcre2OnUtf8Text) {
     RandomBytes random(20270103);
     RandomTextPattern patterns(random);
-    int compared = 0;
-    int mismatches = 0;
-    for (int round = 0; round < 4000 && mismatches < 60; ++round) {
+    Tally tally;
+    for (int round = 0; round < 4000 && tally.mismatches < 60; ++round) {
         const std::string pattern = patterns.Make();
         const bool ignoreCase = round % 2 == 0;
-        const bool global = round % 3 == 1;
         std::string options = ignoreCase ? "i" : "";
-        if (global) options += "g";
-        CompiledRegExp ours(pattern, options.c_str());
-        int error = 0;
-        PCRE2_SIZE errorOffset = 0;
-        const uint32_t pcreOptions = PCRE2_UTF | PCRE2_NO_START_OPTIMIZE | PCRE2_NO_AUTO_POSSESS |
-                                     (ignoreCase ? PCRE2_CASELESS : 0);
-        pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.c_str()), PCRE2_ZERO_TERMINATED,
-                                         pcreOptions, &error, &errorOffset, nullptr);
-        if (ours.status() != StatusOk || code == nullptr) {
-            if (code != nullptr) pcre2_code_free(code);
-            continue;
-        }
-        ASSERT_EQ(zorsRegExpSetFormat(RegExpFormatUtf8, ours.state()), StatusOk);
-        for (int s = 0; s < 4; ++s) {
-            const std::string subject = patterns.Subject();
-            const SearchOutcome out = Search(ours.state(), subject, 1024);
-            if (out.status == StatusMatchLimitExceeded) continue;
-            int pcreStatus = 0;
-            const std::string expected = PcreRecords(code, subject, global, &pcreStatus, true);
-            if (pcreStatus != 0) continue;
-            ++compared;
-            if (out.records != expected) {
-                ++mismatches;
-                ADD_FAILURE() << "pattern /" << pattern << "/" << options << " on \"" << subject << "\"\n  ours  "
-                              << out.records << " (status " << out.status << ")\n  pcre2 " << expected;
-            }
-        }
-        pcre2_code_free(code);
+        if (round % 3 == 1) options += "g";
+        CompareOnSubjects(pattern, options, PCRE2_UTF | (ignoreCase ? PCRE2_CASELESS : 0), RegExpFormatUtf8,
+                          [&] { return patterns.Subject(); }, tally);
     }
-    EXPECT_EQ(mismatches, 0);
-    EXPECT_GT(compared, 10000) << compared;
+    EXPECT_EQ(tally.mismatches, 0);
+    EXPECT_GT(tally.compared, 10000);
 }
 
 // Where the answers differ because this library folds by the Unicode 5.1
