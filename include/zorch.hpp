@@ -822,7 +822,8 @@ inline std::string operand_text(RegExpOperand role, const RegExpInstruction& ins
 }  // namespace detail
 
 inline std::string dump_program(const RegExpState& state) {
-    std::string out = "program: " + std::to_string(state.instructionCount) + " instructions, " +
+    std::string out = "program: " + std::to_string(state.instructionCount) +
+                      (state.instructionCount == 1 ? " instruction, " : " instructions, ") +
                       "captures " + std::to_string(state.captureSlotCount - 1) + ", options " +
                       detail::option_letters(state.options) + "\n";
     const std::int32_t required = state.requiredLiteral;
@@ -897,10 +898,10 @@ inline state_ptr compile_state(const std::string& pattern, const std::string& op
 
 // The compiled states of one pattern. A state serves one search at a time
 // (every search writes its capture slots), so each concurrent search takes a
-// state of its own and gives it back: the one idle state is taken and given
-// back by a single atomic exchange, which is all a search from one thread
-// costs; further states are kept under a lock and compiled when a search
-// finds none free.
+// state of its own and gives it back. The first state is taken with one
+// atomic exchange and given back with a plain store, which is all a search
+// from one thread costs; further states are kept under a lock and compiled
+// when a search finds none free.
 class state_pool {
 public:
     // patterns: the texts to compile, tried in order until one compiles; the
@@ -912,7 +913,8 @@ public:
 
     // A state for one search, or null with the status of the failure.
     RegExpState* take(status& outcome) {
-        if (RegExpState* idle = idle_.exchange(nullptr, std::memory_order_acquire)) return idle;
+        RegExpState* first = first_.load(std::memory_order_acquire);
+        if (first != nullptr && !first_busy_.exchange(true, std::memory_order_acquire)) return first;
         const std::lock_guard<std::mutex> hold(mutex_);
         if (!spare_.empty()) {
             RegExpState* state = spare_.back();
@@ -923,22 +925,24 @@ public:
     }
 
     void give_back(RegExpState* state) noexcept {
-        RegExpState* none = nullptr;
-        if (idle_.compare_exchange_strong(none, state, std::memory_order_release, std::memory_order_relaxed)) return;
+        if (state == first_.load(std::memory_order_relaxed)) {
+            first_busy_.store(false, std::memory_order_release);
+            return;
+        }
         const std::lock_guard<std::mutex> hold(mutex_);
         spare_.push_back(state);  // room reserved when the state was added
     }
 
-    // Compiles the first state and leaves it idle.
+    // Compiles the first state and leaves it free.
     status prime() {
         status outcome;
         const std::lock_guard<std::mutex> hold(mutex_);
-        if (RegExpState* state = add(outcome)) idle_.store(state, std::memory_order_release);
+        if (add(outcome)) first_busy_.store(false, std::memory_order_release);
         return outcome;
     }
 
     // The first state compiled, or null.
-    RegExpState* first() const noexcept { return owned_.empty() ? nullptr : owned_.front().get(); }
+    RegExpState* first() const noexcept { return first_.load(std::memory_order_acquire); }
 
     // Settings for every state, present and future. Not to be called while
     // searches run.
@@ -965,12 +969,22 @@ private:
             owned_.reserve(owned_.size() + 1);
             spare_.reserve(owned_.size() + 1);  // so that give_back never allocates
             owned_.push_back(std::move(state));
-            return owned_.back().get();
+            RegExpState* added = owned_.back().get();
+            if (owned_.size() == 1) {
+                // The first state is taken by the caller: marked busy before
+                // another search can see it.
+                first_busy_.store(true, std::memory_order_relaxed);
+                first_.store(added, std::memory_order_release);
+            }
+            return added;
         }
         return nullptr;
     }
 
-    std::atomic<RegExpState*> idle_{nullptr};
+    // The first state, taken and given back without the lock: one atomic
+    // exchange to take it, a plain store to give it back.
+    std::atomic<RegExpState*> first_{nullptr};
+    std::atomic<bool> first_busy_{false};
     std::mutex mutex_;
     std::vector<state_ptr> owned_;
     std::vector<RegExpState*> spare_;

@@ -698,7 +698,7 @@ END
   same "debug-pattern program" got want
   # The option flags reach the compiler; the prefix kinds show.
   "$zorstr" debug-pattern -i --multiline --dotall -g 'abc' > got
-  printf 'program: 1 instructions, captures 0, options smig\nrequired literal: instruction 0\nliteral prefix: a mandatory literal at instruction 0\n   0 OpString length=3 options=smig "abc"\n' > want
+  printf 'program: 1 instruction, captures 0, options smig\nrequired literal: instruction 0\nliteral prefix: a mandatory literal at instruction 0\n   0 OpString length=3 options=smig "abc"\n' > want
   same "debug-pattern with options" got want
   "$zorstr" debug-pattern --extended 'ab | c' | grep -q '^literal prefix: an alternation of literals$' ||
     fail "debug-pattern alternation of literals"
