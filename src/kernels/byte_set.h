@@ -32,8 +32,11 @@ struct AsciiRows {
 // and bits[1] (64-127).
 constexpr AsciiRows AsciiRowsOf(const uint64_t bits[2]) {
     AsciiRows rows{};
-    for (uint32_t b = 0; b < 0x80; ++b)
-        if ((bits[b >> 6] >> (b & 63)) & 1) rows.row[b & 15] = uint8_t(rows.row[b & 15] | (1u << (b >> 4)));
+    for (uint32_t half = 0; half < 2; ++half)
+        for (uint64_t left = bits[half]; left != 0; left &= left - 1) {
+            const uint32_t b = half * 64 + uint32_t(__builtin_ctzll(left));
+            rows.row[b & 15] = uint8_t(rows.row[b & 15] | (1u << (b >> 4)));
+        }
     return rows;
 }
 

@@ -113,14 +113,30 @@ inline constexpr int64_t kInstructionBytes = 24;
 // per pattern byte plus one, after the fixed part.
 inline constexpr int64_t StateSize(int64_t length) { return kStateFixedBytes + kInstructionBytes * (length + 1); }
 
-inline constexpr bool IsQuantifierOp(uint32_t op) { return opcode_has(op, OpTraitQuantifier); }
-inline constexpr bool IsLiteralOp(uint32_t op) { return opcode_has(op, OpTraitLiteral); }
-inline constexpr bool IsGroupOpening(uint32_t op) { return opcode_has(op, OpTraitOpensGroup); }
-inline constexpr bool IsLookaround(uint32_t op) { return opcode_has(op, OpTraitLookaround); }
-inline constexpr bool IsLookbehind(uint32_t op) { return opcode_has(op, OpTraitLookbehind); }
+// The opcodes with a trait as one bit per opcode, made from the table at
+// compile time: the matcher asks these on every step, and a test of a
+// constant costs no load from the table.
+template <uint32_t kTraits>
+inline constexpr uint64_t kOpcodesWith = [] {
+    static_assert(kOpcodeCount <= 64, "one bit per opcode");
+    uint64_t bits = 0;
+    for (uint32_t k = 0; k < kOpcodeCount; ++k)
+        if ((kOpcodeTable[k].traits & kTraits) == kTraits) bits |= uint64_t(1) << k;
+    return bits;
+}();
+template <uint32_t kTraits>
+inline constexpr bool OpcodeHas(uint32_t op) {
+    return op - kFirstOpcode < kOpcodeCount && ((kOpcodesWith<kTraits> >> (op - kFirstOpcode)) & 1) != 0;
+}
+
+inline constexpr bool IsQuantifierOp(uint32_t op) { return OpcodeHas<OpTraitQuantifier>(op); }
+inline constexpr bool IsLiteralOp(uint32_t op) { return OpcodeHas<OpTraitLiteral>(op); }
+inline constexpr bool IsGroupOpening(uint32_t op) { return OpcodeHas<OpTraitOpensGroup>(op); }
+inline constexpr bool IsLookaround(uint32_t op) { return OpcodeHas<OpTraitLookaround>(op); }
+inline constexpr bool IsLookbehind(uint32_t op) { return OpcodeHas<OpTraitLookbehind>(op); }
 // Atoms that always match exactly one character (OpCharSet counts too, with
 // its items).
-inline constexpr bool IsSingleCharacterAtom(uint32_t op) { return opcode_has(op, OpTraitSingleChar); }
+inline constexpr bool IsSingleCharacterAtom(uint32_t op) { return OpcodeHas<OpTraitSingleChar>(op); }
 
 // A program of kind LiteralPrefixAlternation is literal, OpAltEnd, literal,
 // ..., OpAltEnd, literal: its literals stand kAlternationStep apart from 0.

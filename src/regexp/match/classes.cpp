@@ -137,7 +137,7 @@ ByteSet ClassAsciiSet(const MatchContext& ctx, int32_t set) {
 
 // The ASCII verdicts of the class at `set`, or null while the class has not
 // been asked often enough in this search to be worth them.
-const MatchContext::ClassBits* AsciiVerdicts(MatchContext& ctx, int32_t set) {
+MatchContext::ClassBits* AsciiVerdicts(MatchContext& ctx, int32_t set) {
     constexpr int32_t kUsesBeforeMask = 4;
     if (!ctx.fastPaths) return nullptr;
     const uint32_t key = ctx.flags & (OptionIgnoreCase | OptionDotAll);
@@ -151,14 +151,13 @@ const MatchContext::ClassBits* AsciiVerdicts(MatchContext& ctx, int32_t set) {
     if (entry == nullptr) {
         entry = &ctx.classBits[ctx.nextClassBits];
         ctx.nextClassBits = (ctx.nextClassBits + 1) % 4;
-        *entry = {set, key, 0, {0, 0}, {}};
+        *entry = {set, key, 0, {0, 0}, false, {}};
     }
     if (entry->uses < kUsesBeforeMask) {
         if (++entry->uses < kUsesBeforeMask) return nullptr;
         const ByteSet mask = ClassAsciiSet(ctx, set);
         entry->bits[0] = mask.bits[0];
         entry->bits[1] = mask.bits[1];
-        entry->rows = kernels::AsciiRowsOf(entry->bits);
     }
     return entry;
 }
@@ -171,6 +170,10 @@ int32_t ClassLength(MatchContext& ctx, int32_t set, const uint8_t* p, int32_t re
 }
 
 namespace {
+
+// Characters a repeat tests one by one before it looks for the end of its run
+// with the vector scan.
+constexpr int32_t kScalarSteps = 8;
 
 // The greedy class repeat nests one step per character, each holding a depth
 // unit while the step after it runs. It is carried out as a loop with the same
@@ -186,7 +189,7 @@ MatchResult GreedyClassRepeat(const uint8_t* text, int32_t remaining, MatchConte
     int32_t level = 0;  // characters taken; step `level` is the one running
     MatchResult result = kFailed;
     bool goOn = false;
-    const MatchContext::ClassBits* ascii = AsciiVerdicts(ctx, set);
+    MatchContext::ClassBits* ascii = AsciiVerdicts(ctx, set);
     uint8_t taken = 0;  // the bytes taken, or-ed: below 0x80 when all were ASCII
     for (;;) {
         if (depth - level < 0) {
@@ -198,12 +201,30 @@ MatchResult GreedyClassRepeat(const uint8_t* text, int32_t remaining, MatchConte
         if (need > 0 && left == 0) break;
         if (allow > 0 && left > 0) {
             const uint8_t byte = p[0];
+            if (byte < 0x80 && ascii != nullptr && level < kScalarSteps) {
+                // Short runs are the common case: a bit lookup per character
+                // costs less than setting up the vector scan.
+                if (((ascii->bits[byte >> 6] >> (byte & 63)) & 1) != 0) {
+                    taken |= byte;
+                    ++p;
+                    --left;
+                    ++level;
+                    continue;
+                }
+                if (need > 0) break;
+                goOn = true;
+                break;
+            }
             if (byte < 0x80 && ascii != nullptr) {
-                // A run of ASCII characters at vector speed: the steps it
-                // stands for, up to the one that would find no depth left.
+                // A longer run of ASCII characters at vector speed: the steps
+                // it stands for, up to the one that would find no depth left.
                 const int32_t room = depth + 1 - level;
                 int32_t most = left < allow ? left : allow;
                 if (room < most) most = room;
+                if (!ascii->rowsReady) {
+                    ascii->rows = kernels::AsciiRowsOf(ascii->bits);
+                    ascii->rowsReady = true;
+                }
                 const int32_t run = kernels::SpanOfAsciiSet(ascii->rows, p, most);
                 if (run > 0) {
                     p += run;
@@ -228,7 +249,8 @@ MatchResult GreedyClassRepeat(const uint8_t* text, int32_t remaining, MatchConte
         goOn = true;
         break;
     }
-    if (!SpendSteps(ctx, level)) return kFailed;
+    // The frame that entered the class counted its first character.
+    if (level > 1 && !SpendSteps(ctx, level - 1)) return kFailed;
     if (result == kDepthExhausted) return kDepthExhausted;
     if (set == ctx.leadingRepeat) RecordLeadingRun(ctx, text, p, taken < 0x80 && (left == 0 || p[0] < 0x80));
     // `level` characters are taken; the step at `level` either failed or goes on.

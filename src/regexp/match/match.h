@@ -69,6 +69,7 @@ struct MatchContext {
         uint32_t flags;  // the options the verdicts depend on
         int32_t uses;
         uint64_t bits[2];
+        bool rowsReady;           // rows is filled (on the first long run)
         kernels::AsciiRows rows;  // the same verdicts for the run scan
     };
     ClassBits classBits[4];
@@ -119,7 +120,7 @@ struct ByteSet;
 ByteSet ClassAsciiSet(const MatchContext& ctx, int32_t set);
 // The class's verdicts on the ASCII bytes (bit b of the 128), or null while
 // the class has not been asked often enough in this search to be worth them.
-const MatchContext::ClassBits* AsciiVerdicts(MatchContext& ctx, int32_t set);
+MatchContext::ClassBits* AsciiVerdicts(MatchContext& ctx, int32_t set);
 // The same, with the verdicts on ASCII bytes kept once the class is asked often.
 int32_t ClassLength(MatchContext& ctx, int32_t set, const uint8_t* p, int32_t remaining);
 

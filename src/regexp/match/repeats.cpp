@@ -9,6 +9,10 @@ namespace zorch::regexp {
 
 namespace {
 
+// Characters a repeat tests one by one before it looks for the end of its run
+// with the vector scan.
+constexpr int32_t kScalarSteps = 8;
+
 // An atom of the instruction set: byte, any byte, class escape, code point,
 // the Unicode items, grapheme.
 struct ProgramAtom {
@@ -85,7 +89,9 @@ MatchResult Greedy(const uint8_t* text, int32_t remaining, MatchContext& ctx, co
     int32_t count = 0;
     uint8_t taken = 0;  // the bytes taken, or-ed
     while (count < max && left > 0) {
-        const int32_t run = atom.AsciiRun(p, max - count < left ? max - count : left);
+        // Short runs are the common case: the first characters are tested one
+        // by one, the rest of a long run found at vector speed.
+        const int32_t run = count < kScalarSteps ? 0 : atom.AsciiRun(p, max - count < left ? max - count : left);
         if (run > 0) {
             p += run;
             left -= run;
@@ -100,7 +106,8 @@ MatchResult Greedy(const uint8_t* text, int32_t remaining, MatchContext& ctx, co
         ++count;
     }
     if (leading) RecordLeadingRun(ctx, text, p, taken < 0x80 && count < max && (left == 0 || p[0] < 0x80));
-    if (!SpendSteps(ctx, count) || count < min) return kFailed;
+    // The frame that entered the repeat counted its first character.
+    if ((count > 1 && !SpendSteps(ctx, count - 1)) || count < min) return kFailed;
     int32_t& matched = ctx.captures[0].length;
     matched += int32_t(p - text);
     --ctx.depthBudget;
@@ -160,7 +167,7 @@ MatchResult Lazy(const uint8_t* text, int32_t remaining, MatchContext& ctx, cons
         p += length;
         left -= length;
     }
-    if (!SpendSteps(ctx, count) || count < min) {
+    if ((count > 1 && !SpendSteps(ctx, count - 1)) || count < min) {
         if (leading) RecordLeadingRun(ctx, text, p, taken < 0x80 && (left == 0 || p[0] < 0x80));
         return kFailed;
     }

@@ -165,16 +165,16 @@ int32_t RequiredLiteralCut(const RegExpState* state, const uint8_t* src, int32_t
     return end;
 }
 
-// The ASCII bytes that the leading repeat's atom (at instruction 0) takes
-// under the compiled options.
+// The ASCII bytes that the leading repeat's atom takes under the compiled
+// options.
 ByteSet LeadingAtomAsciiBytes(MatchContext& ctx, const SearchPlan& plan) {
-    const RegExpInstruction& atom = ctx.program[0];
+    const RegExpInstruction& atom = ctx.program[plan.leadingRepeat];
     ByteSet bytes;
     switch (atom.opcode) {
         case OpCharSet: {
             const uint32_t flags = ctx.flags;
             ctx.flags = plan.options;
-            bytes = ClassAsciiSet(ctx, 0);
+            bytes = ClassAsciiSet(ctx, plan.leadingRepeat);
             ctx.flags = flags;
             break;
         }

@@ -227,13 +227,15 @@ int32_t LeadingRepeatOf(const RegExpState* state) {
     return atom;
 }
 
-// The literal that follows a leading repeat at instruction 0 directly, and is
-// not repeated itself: every match has it right after the repeat's run.
+// The literal that follows the leading repeat directly (or the group that is
+// all of it), and is not repeated itself: every match has it right after the
+// repeat's run.
 int32_t LiteralAfterLeadingRun(const RegExpState* state, int32_t leading) {
-    if (leading != 0) return -1;
+    if (leading < 0) return -1;
     const RegExpInstruction* program = state->program;
     const int32_t n = state->instructionCount;
-    const int32_t literal = NextInstruction(program, 0) + 1;  // past the quantifier record
+    const int32_t literal = leading == 0 ? NextInstruction(program, 0) + 1  // past the quantifier record
+                                         : AfterGroup(program, 0);
     if (literal >= n || !IsLiteralOp(program[literal].opcode)) return -1;
     if (literal + 1 < n && IsQuantifierOp(program[literal + 1].opcode)) return -1;
     return literal;
@@ -306,8 +308,9 @@ SearchPlan MakeSearchPlan(const RegExpState* state, bool fastPaths) {
     plan.requiredByte = RequiredByte(state);
     plan.leadingRepeat = plan.alternatives ? -1 : LeadingRepeatOf(state);
     plan.runLiteral = LiteralAfterLeadingRun(state, plan.leadingRepeat);
-    plan.runNestsPerCharacter = plan.runLiteral >= 0 && state->program[0].opcode == OpCharSet &&
-                                state->program[NextInstruction(state->program, 0)].opcode == OpGreedyQuant;
+    plan.runNestsPerCharacter =
+        plan.runLiteral >= 0 && state->program[plan.leadingRepeat].opcode == OpCharSet &&
+        state->program[NextInstruction(state->program, plan.leadingRepeat)].opcode == OpGreedyQuant;
     plan.nestsPerIteration = NestsPerIteration(state);
     if (!fastPaths) {
         plan.requiredByte = -1;

@@ -99,7 +99,7 @@ struct SearchPlan {
     int32_t requiredByte;  // a byte every match contains, -1 for none
     bool nestsPerIteration;  // a repeated group nests frames per iteration
     int32_t leadingRepeat;  // see LeadingRepeatOf; -1 for none
-    int32_t runLiteral;     // the literal right after a leading repeat at 0, -1 for none
+    int32_t runLiteral;     // the literal right after the leading repeat, -1 for none
     bool runNestsPerCharacter;  // that repeat is a greedy bracket-class repeat
 
     // Filled by LearnFirstBytes.
