@@ -143,39 +143,36 @@ public:
           groupsBefore_(groupsBefore) {}
 
     FileOutcome Run() {
-        FileOutcome outcome;
-        if (s_.maxCount == 0) return outcome;  // as grep: nothing read, nothing printed
+        if (s_.maxCount == 0) return {};  // as grep: nothing read, nothing printed
         LineReader reader(input_, progress_, s_.eol);
         std::string_view block;
         while (!done_ && reader.Next(block)) {
             StartBlock(block);
             if (binary_ && s_.binary == BinaryFiles::WithoutMatch) break;  // grep -I: searched no further
-            searcher_.Walk(
-                block,
-                [&](size_t begin, size_t end) {
-                    if (trailing_) return Trailing(begin, end);
-                    if (s_.invert) {
-                        SelectRun(begin, end);
-                    } else {
-                        Unselected(begin, end);
-                    }
-                    return !done_;
-                },
-                [&](size_t begin, size_t end, Verdict verdict) {
-                    if (trailing_) return Trailing(begin, NextLine(end));
-                    if (verdict == Verdict::LimitExceeded) {
-                        ReportLimit(begin);
-                        Unselected(begin, NextLine(end));
-                    } else if (s_.invert) {
-                        Unselected(begin, NextLine(end));
-                    } else {
-                        Select(begin, end);
-                    }
-                    return !done_;
-                });
+            WalkBlock();
             EndBlock();
         }
         if (reader.failed()) error_ = true;
+        return Finish();
+    }
+
+    // One block of a file searched on several threads: whole lines, the
+    // first of them numbered lineBase + 1 and starting offset bytes into the
+    // file. Whether the file is binary is decided by the caller, who sees the
+    // blocks in order.
+    void SearchBlock(std::string_view block, int64_t lineBase, int64_t offset) {
+        lineNumber_ = lineBase;
+        blockOffset_ = offset;
+        block_ = block;
+        counted_ = 0;
+        printedEnd_ = kNothingPrinted;
+        WalkBlock();
+    }
+
+    // The count or the file name that ends a file's output; selected lines
+    // found elsewhere (by the threads of one file) are added first.
+    FileOutcome Finish(int64_t selectedElsewhere = 0) {
+        selected_ += selectedElsewhere;
         if (s_.count && !s_.answerOnly()) {
             Prefix(-1, -1, ':');
             out_.Write(std::to_string(selected_));
@@ -188,12 +185,39 @@ public:
             out_.Put('\n');
         }
         if (s_.lineBuffered) out_.Flush();
-        outcome.selected = selected_ > 0;
-        outcome.error = error_;
-        return outcome;
+        return {selected_ > 0, error_};
     }
 
+    int64_t selected() const { return selected_; }
+    bool failed() const { return error_; }
+
 private:
+    void WalkBlock() {
+        searcher_.Walk(
+            block_,
+            [&](size_t begin, size_t end) {
+                if (trailing_) return Trailing(begin, end);
+                if (s_.invert) {
+                    SelectRun(begin, end);
+                } else {
+                    Unselected(begin, end);
+                }
+                return !done_;
+            },
+            [&](size_t begin, size_t end, Verdict verdict) {
+                if (trailing_) return Trailing(begin, NextLine(end));
+                if (verdict == Verdict::LimitExceeded) {
+                    ReportLimit(begin);
+                    Unselected(begin, NextLine(end));
+                } else if (s_.invert) {
+                    Unselected(begin, NextLine(end));
+                } else {
+                    Select(begin, end);
+                }
+                return !done_;
+            });
+    }
+
     void StartBlock(std::string_view block) {
         block_ = block;
         counted_ = 0;
@@ -562,8 +586,200 @@ std::vector<Target> ListTargets(const GrepSettings& s, const std::vector<std::st
     return targets;
 }
 
+// Reads size bytes at offset; false on an error (printed).
+bool ReadAt(const Input& input, int64_t offset, char* data, size_t size) {
+    while (size > 0) {
+        ssize_t got = pread(input.fd, data, size, offset);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            PrintFileError(input.name, got < 0 ? ErrnoText(errno) : "the file shrank while it was read");
+            return false;
+        }
+        data += got;
+        size -= static_cast<size_t>(got);
+        offset += got;
+    }
+    return true;
+}
+
+// The bytes from after the last line end before position at (or from the
+// start of the file) up to at, into into.
+bool BackToLineStart(const Input& input, int64_t at, char eol, std::string& into) {
+    int64_t start = at;
+    std::string piece;
+    for (int64_t step = 4096; start > 0; step = std::min<int64_t>(2 * step, int64_t{1} << 24)) {
+        int64_t from = std::max<int64_t>(0, start - step);
+        piece.resize(static_cast<size_t>(start - from));
+        if (!ReadAt(input, from, piece.data(), piece.size())) return false;
+        size_t lineStart = LineStart(piece.data(), 0, piece.size(), eol);
+        if (lineStart > 0 || from == 0) {
+            start = from + static_cast<int64_t>(lineStart);
+            break;
+        }
+        start = from;
+    }
+    into.resize(static_cast<size_t>(at - start));
+    return ReadAt(input, start, into.data(), into.size());
+}
+
+// Large regular files are searched by several threads at once, unless the
+// output depends on what came before in ways a block cannot know alone
+// (-m, context, and the answers -q, -l and -L, which stop early anyway).
+bool SplitsAcrossThreads(const GrepSettings& s, const Input& input) {
+    return s.jobs > 1 && input.regularFile && input.size >= static_cast<int64_t>(4 * ChunkSize()) && s.maxCount < 0 &&
+           !s.context() && !s.answerOnly();
+}
+
+// Searches one large regular file on several threads. The file is cut into the
+// blocks that one thread's reader would hand out (each ends at the last line
+// end before a multiple of the chunk size, and the rest after the file's last
+// line end is a block of its own), so that binary files are told as they are
+// by one thread. Every thread takes the next block, counts its lines, learns
+// the line number it starts at from the blocks before it, and searches it with
+// its own compiled pattern; the blocks' output is written in file order.
+FileOutcome SearchFileInParallel(const GrepSettings& s, Searcher& searcher, Input& input, bool showName, Output& out) {
+    const size_t chunk = ChunkSize();
+    const int64_t size = input.size;
+    const size_t windows = static_cast<size_t>((size + static_cast<int64_t>(chunk) - 1) / static_cast<int64_t>(chunk));
+    const size_t tasks = windows + 1;  // the last is the rest after the last line end
+    struct Task {
+        std::string output;
+        int64_t lines = 0;     // line ends in the block
+        int64_t selected = 0;
+        bool counted = false;  // lines is known
+        bool nul = false;      // the block holds a zero byte
+        bool failed = false;
+        bool ready = false;
+    };
+    std::vector<Task> results(tasks);
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t nextTask = 0, written = 0;
+    bool stop = false;
+    const size_t threads = std::min<size_t>(static_cast<size_t>(s.jobs), tasks);
+    const size_t ahead = 2 * threads;  // blocks searched before they can be written
+
+    auto worker = [&] {
+        auto own = Searcher::Make(s.pattern, s.options, &s.analysed, s.eol);
+        std::string prefix;
+        std::unique_ptr<char[]> buffer;
+        size_t capacity = 0;
+        for (;;) {
+            size_t k;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return stop || nextTask >= tasks || nextTask < written + ahead; });
+                if (stop || nextTask >= tasks) return;
+                k = nextTask++;
+            }
+            Task& task = results[k];
+            bool ok = own != nullptr;
+            // The block: from after the last line end before the window to the
+            // window's last line end (the rest of the file for the last task).
+            const int64_t windowStart = k < windows ? static_cast<int64_t>(k * chunk) : size;
+            const int64_t windowEnd = k < windows ? std::min(size, windowStart + static_cast<int64_t>(chunk)) : size;
+            // The window is read behind some room in a buffer the thread keeps;
+            // the bytes before it that belong to the block go into that room.
+            constexpr size_t kRoom = size_t{64} << 10;
+            const size_t windowSize = static_cast<size_t>(windowEnd - windowStart);
+            if (capacity < kRoom + windowSize) {
+                capacity = std::max(kRoom + windowSize, 2 * capacity);
+                buffer = std::make_unique_for_overwrite<char[]>(capacity);
+            }
+            char* window = buffer.get() + kRoom;
+            ok = ok && ReadAt(input, windowStart, window, windowSize);
+            size_t keep = windowSize;  // bytes of the window in the block
+            if (ok && k < windows) keep = LineStart(window, 0, windowSize, s.eol);
+            // A window without a line end holds no block: its bytes go with a later one.
+            const bool holdsBlock = ok && (keep > 0 || k == windows);
+            prefix.clear();
+            if (holdsBlock) ok = BackToLineStart(input, windowStart, s.eol, prefix);
+            char* start = window - prefix.size();
+            if (prefix.size() > kRoom) {  // a line longer than the room: move the window up
+                std::unique_ptr<char[]> bigger = std::make_unique_for_overwrite<char[]>(prefix.size() + windowSize);
+                std::memcpy(bigger.get() + prefix.size(), window, keep);
+                buffer = std::move(bigger);
+                capacity = prefix.size() + windowSize;
+                start = buffer.get();
+            }
+            std::memcpy(start, prefix.data(), prefix.size());
+            const std::string_view block(start, holdsBlock && ok ? prefix.size() + keep : 0);
+            task.lines = ok ? static_cast<int64_t>(CountLineFeeds(block.data(), block.size(), s.eol)) : 0;
+            task.nul = s.binary != BinaryFiles::Text && s.eol == '\n' &&
+                       std::memchr(block.data(), '\0', block.size()) != nullptr;
+            int64_t lineBase = 0;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                task.counted = true;
+                changed.notify_all();
+                changed.wait(lock, [&] {
+                    for (size_t i = 0; i < k; ++i)
+                        if (!results[i].counted) return stop;
+                    return true;
+                });
+                for (size_t i = 0; i < k; ++i) lineBase += results[i].lines;
+            }
+            if (ok && !block.empty()) {
+                try {
+                    Output blockOut(&task.output);
+                    bool unused = false;
+                    FileGrep grep(s, *own, blockOut, input, showName, false, unused);
+                    grep.SearchBlock(block, lineBase, windowStart - static_cast<int64_t>(prefix.size()));
+                    task.selected = grep.selected();
+                    ok = !grep.failed();
+                } catch (const SearchError& error) {
+                    PrintError(error.what());
+                    ok = false;
+                }
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            task.failed = !ok;
+            task.ready = true;
+            changed.notify_all();
+        }
+    };
+
+    bool binary = false, error = false;
+    int64_t selected = 0;
+    {
+        BigStackThreads pool(threads, worker);
+        for (size_t k = 0; k < tasks; ++k) {
+            Task& task = results[k];
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return task.ready; });
+            }
+            error = error || task.failed;
+            binary = binary || task.nul;
+            bool last = false;
+            if (binary && s.binary == BinaryFiles::WithoutMatch) {
+                last = true;  // grep -I: searched no further
+            } else if (binary && task.selected > 0 && !s.count) {
+                out.Flush();
+                PrintError(input.name + ": binary file matches");
+                selected += task.selected;
+                last = true;
+            } else {
+                selected += task.selected;
+                out.Write(task.output);
+                if (s.lineBuffered) out.Flush();
+            }
+            std::string().swap(task.output);
+            std::lock_guard<std::mutex> lock(mutex);
+            written = k + 1;
+            if (last) stop = true;
+            changed.notify_all();
+            if (last) break;
+        }
+    }  // the threads are joined here
+    bool unused = false;
+    FileOutcome outcome = FileGrep(s, searcher, out, input, showName, false, unused).Finish(selected);
+    outcome.error = outcome.error || error;
+    return outcome;
+}
+
 FileOutcome SearchTarget(const GrepSettings& settings, Searcher& searcher, const Target& target, bool showName,
-                         Output& out, bool progress, bool& groupsBefore) {
+                         Output& out, bool progress, bool& groupsBefore, bool splitLargeFiles = false) {
     FileOutcome outcome;
     if (target.missing) {
         outcome.error = true;
@@ -574,6 +790,8 @@ FileOutcome SearchTarget(const GrepSettings& settings, Searcher& searcher, const
         outcome.error = true;
         return outcome;
     }
+    if (splitLargeFiles && SplitsAcrossThreads(settings, *input))
+        return SearchFileInParallel(settings, searcher, *input, showName, out);
     return FileGrep(settings, searcher, out, *input, showName, progress, groupsBefore).Run();
 }
 
@@ -701,8 +919,10 @@ bool JoinPatterns(const std::vector<std::string>& patterns, bool fixed, bool wor
         const std::string& pattern = patterns[k];
         if (!fixed && Pattern::Compile(pattern, s.options, false) == nullptr) return false;
         if (k > 0) joined += '|';
-        if (fixed)
+        if (fixed && pattern.find_first_of("\\^$.|?*+()[]{}") != std::string::npos)
             joined += QuoteLiteral(pattern);
+        else if (fixed)
+            joined += pattern;  // no byte of it is special
         else if (patterns.size() > 1 && pattern.find("(?") != std::string::npos)
             joined += "(?:" + pattern + end + ")";
         else
@@ -886,7 +1106,8 @@ int GrepCommand(int argc, char** argv) {
             Output out(STDOUT_FILENO);
             bool groupsBefore = false;
             for (const Target& target : targets) {
-                FileOutcome outcome = SearchTarget(s, *searcher, target, showName, out, true, groupsBefore);
+                FileOutcome outcome =
+                    SearchTarget(s, *searcher, target, showName, out, true, groupsBefore, s.jobs > 1);
                 anySelected = anySelected || outcome.selected;
                 ok = ok && !outcome.error;
                 if (s.quiet && anySelected) break;

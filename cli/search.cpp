@@ -3,6 +3,7 @@
 // only the lines that hold a match are looked at one by one.
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "zorstr.h"
 
@@ -59,6 +60,18 @@ std::string LongestFoldSafeRun(const std::string& literal) {
     return best;
 }
 
+// A pattern of letters, digits, blanks and punctuation that is never special
+// matches where its text is, and nowhere else.
+bool IsPlainText(const std::string& pattern, const PatternOptions& options) {
+    if (pattern.empty()) return false;
+    for (char c : pattern) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7F || std::strchr("\\^$.|?*+()[]{}", c) != nullptr) return false;
+        if (options.extended && (c == ' ' || c == '#')) return false;
+    }
+    return true;
+}
+
 [[noreturn]] void Fail(StatusCode status) {
     throw SearchError(std::string("search failed: ") + zorchStatusName(status) + " (" + std::to_string(status) + ")");
 }
@@ -105,6 +118,10 @@ std::unique_ptr<Searcher> Searcher::Make(const std::string& pattern, PatternOpti
         auto* bytes = reinterpret_cast<uint8_t*>(searcher->literal_.data());
         zorsLowercaseLatin_8u_I(bytes, static_cast<int32_t>(searcher->literal_.size()));
     }
+    // When the literal looked for is the whole pattern, a line that holds it
+    // is a match without asking the matcher.
+    searcher->plainText_ = (analysed == nullptr || *analysed == pattern) && IsPlainText(pattern, options) &&
+                           searcher->literal_.size() == pattern.size();
     searcher->matchLimit_ = options.matchLimit;
     return searcher;
 }
@@ -283,7 +300,7 @@ bool Searcher::WalkCandidates(std::string_view block, size_t end,
         size_t ls = LineStart(text, p, at, eol_);
         size_t le = LineEnd(text, at, end, eol_);
         Span match{};
-        Verdict verdict = First(text + ls, le - ls, match);
+        Verdict verdict = plainText_ ? Verdict::Match : First(text + ls, le - ls, match);
         if (ls > p && !unmatched(p, ls)) return false;
         size_t next = le < end ? le + 1 : endNext;
         if (!(verdict == Verdict::NoMatch ? unmatched(ls, next) : line(ls, le, verdict))) return false;

@@ -338,6 +338,7 @@ private:
     // the lines that hold it are given to the matcher.
     std::string literal_;         // in small letters when it folds
     bool literalFolds_ = false;   // compared with A-Z and a-z alike
+    bool plainText_ = false;      // the literal is the whole pattern
     std::vector<char> lowered_;   // the block in small letters, for a literal that folds
     std::unique_ptr<Pattern> single_;
     std::unique_ptr<Pattern> global_;

@@ -10,7 +10,7 @@ packages=(
   libbenchmark-dev               # benchmarks
   libicu-dev libpcre2-dev libre2-dev   # peers measured by the benchmarks
   libhyperscan-dev               # the automaton reference row of the pattern benchmark
-  ripgrep                        # peer of the zorstr benchmark
+  ripgrep wamerican              # peer and a word list of the zorstr benchmark
   clang libclang-rt-14-dev       # fuzz targets (libFuzzer and its sanitizers)
 )
 

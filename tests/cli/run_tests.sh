@@ -527,6 +527,48 @@ CASES
   grep -q '^zorstr grep ' got || fail "-V text"
 }
 
+# A large file is searched by several threads at once: the output is the
+# one thread's, whatever the chunk size (the block boundaries move), for
+# line numbers, offsets, counts, colours, -z records, and binary files whose
+# zero byte comes late.
+test_threads() {
+  bash "$here/gen_text.sh" 3000 37 > big
+  printf 'fox without a line feed' >> big
+  { head -c 20000 big; printf '\0 fox\n'; tail -c 20000 big; } > latebin
+  tr '\n' '\0' < big > records
+  for options in "" "-n" "-c" "-v -n" "-o -b" "-in --color=always" "-x -c" "-w -n" "-c -v" "-L" "-m 5 -n" "-C1 -n"; do
+    for file in big latebin; do
+      for cs in 7 333 65536; do
+        # shellcheck disable=SC2086
+        ZORSTR_CHUNK_SIZE=$cs "$zorstr" grep -j 1 $options -- 'fox|^$|quick brown' $file > want 2> wanterr
+        ws=$?
+        # shellcheck disable=SC2086
+        ZORSTR_CHUNK_SIZE=$cs "$zorstr" grep -j 4 $options -- 'fox|^$|quick brown' $file > got 2> err
+        status "-j 4 $options on $file, chunk $cs" $ws $?
+        same "-j 4 $options on $file, chunk $cs" got want
+        same "-j 4 $options on $file, chunk $cs, standard error" err wanterr
+      done
+    done
+  done
+  for cs in 5 4096; do
+    ZORSTR_CHUNK_SIZE=$cs "$zorstr" grep -j 4 -z -n fox records > got
+    ZORSTR_CHUNK_SIZE=$cs "$zorstr" grep -j 1 -z -n fox records > want
+    same "-j 4 -z, chunk $cs" got want
+    ZORSTR_CHUNK_SIZE=$cs "$zorstr" grep -j 4 -n -I fox latebin > got
+    ZORSTR_CHUNK_SIZE=$cs "$zorstr" grep -j 1 -n -I fox latebin > want
+    same "-j 4 -I with a late zero byte, chunk $cs" got want
+  done
+  # Lines longer than a chunk, and longer than what a thread keeps room for.
+  { head -c 30000 big; head -c 200000 /dev/zero | tr '\0' 'x'; printf ' fox\n'; tail -c 30000 big; } > longline
+  for cs in 4096 100000; do
+    ZORSTR_CHUNK_SIZE=$cs "$zorstr" grep -j 4 -n -b 'fox|x{5}' longline | cut -c1-100 > got
+    ZORSTR_CHUNK_SIZE=$cs "$zorstr" grep -j 1 -n -b 'fox|x{5}' longline | cut -c1-100 > want
+    same "-j 4 with a long line, chunk $cs" got want
+  done
+  ZORSTR_CHUNK_SIZE=1000 "$zorstr" grep -j 4 -n fox big > got
+  grep -n fox big > want; same "-j 4 against grep" got want
+}
+
 # Binary files: a zero byte in the first chunk.
 test_binary() {
   printf 'fox one\n\0\nfox two\nthree\n' > bin
