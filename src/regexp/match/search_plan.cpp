@@ -301,8 +301,21 @@ void SearchPlan::LearnFirstBytes() {
 SearchPlan MakeSearchPlan(const RegExpState* state, bool fastPaths) {
     const uint32_t options = uint32_t(state->options);
     const Anchoring anchoring = AnchoringOf(state);
-    SearchPlan plan{state, anchoring.mode, anchoring.lineStartByLeadingAny, anchoring.firstSeparator, options,
-                    false, fastPaths, -1, false, -1, -1, false};
+    // Field by field: the parts learned later keep their own initial values,
+    // and the scanner's tables stay unset until a scan needs them.
+    SearchPlan plan;
+    plan.state = state;
+    plan.anchorMode = anchoring.mode;
+    plan.lineStartByLeadingAny = anchoring.lineStartByLeadingAny;
+    plan.firstSeparator = anchoring.firstSeparator;
+    plan.options = options;
+    plan.alternatives = false;
+    plan.fastPaths = fastPaths;
+    plan.requiredByte = -1;
+    plan.nestsPerIteration = false;
+    plan.leadingRepeat = -1;
+    plan.runLiteral = -1;
+    plan.runNestsPerCharacter = false;
     for (int32_t i = 0; i < state->instructionCount && !plan.alternatives; i = NextInstruction(state->program, i))
         plan.alternatives = state->program[i].opcode == OpAltEnd && state->program[i].a == 0;
     plan.requiredByte = RequiredByte(state);

@@ -44,7 +44,9 @@ enum AnchorMode : int32_t {
 // the set when the set has any such byte (the set is a filter: more is fine).
 class ByteSetScanner {
 public:
-    ByteSetScanner() = default;
+    // Left unset: a plan makes its scanner only when a scan needs it, and
+    // zeroing the tables on every call would cost more than a short search.
+    ByteSetScanner() {}
     explicit ByteSetScanner(const ByteSet& set) {
         alignas(16) uint8_t low[16] = {};
         for (int half = 0; half < 2; ++half)

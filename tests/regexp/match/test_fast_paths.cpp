@@ -102,6 +102,33 @@ TEST(FastPaths, StrategyChosenAsDocumented) {
     }
 }
 
+// The starts before the run that ends at the literal after a leading class
+// repeat are passed over only while every run among them is shorter than the
+// depth left (the repeat holds a level per character): runs of the letters
+// around that length, at limits where it is small, against the plain search.
+TEST(FastPaths, LiteralAfterARunAtTheDepthEdge) {
+    CompiledRegExp re("[a-z]+0");
+    ASSERT_EQ(re.status(), StatusOk);
+    int compared = 0;
+    for (int32_t limit = 120; limit <= 400; limit += 8) {
+        ASSERT_EQ(zorsRegExpSetMatchLimit(limit, re.state()), StatusOk);
+        const int32_t depth = limit / 4;
+        for (int32_t run = 1; run <= depth + 4; ++run) {
+            if (run < 1) continue;
+            for (const std::string tail : {" b0", " 0", "0", " bb"}) {
+                const std::string subject = "x " + std::string(size_t(run), 'a') + tail;
+                const GuardedBuffer text = Guarded(subject.data(), subject.size());
+                const SearchRun fast = SearchOnce(re.state(), text, true);
+                const SearchRun plain = SearchOnce(re.state(), text, false);
+                ++compared;
+                EXPECT_EQ(fast.status, plain.status) << "limit " << limit << " run " << run << " tail " << tail;
+                EXPECT_EQ(fast.records, plain.records) << "limit " << limit << " run " << run << " tail " << tail;
+            }
+        }
+    }
+    EXPECT_GT(compared, 1000);
+}
+
 TEST(FastPaths, SameResultsAsThePlainSearch) {
     RandomBytes random(20270102);
     RandomPattern patterns(random);
