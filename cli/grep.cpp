@@ -655,6 +655,8 @@ FileOutcome SearchFileInParallel(const GrepSettings& s, Searcher& searcher, Inpu
     std::mutex mutex;
     std::condition_variable changed;
     size_t nextTask = 0, written = 0;
+    size_t countedPrefix = 0;  // the tasks before it are counted, and have their line bases
+    std::vector<int64_t> lineBases(tasks + 1, 0);  // line ends before each task's block
     bool stop = false;
     const size_t threads = std::min<size_t>(static_cast<size_t>(s.jobs), tasks);
     const size_t ahead = 2 * threads;  // blocks searched before they can be written
@@ -711,19 +713,19 @@ FileOutcome SearchFileInParallel(const GrepSettings& s, Searcher& searcher, Inpu
             {
                 std::unique_lock<std::mutex> lock(mutex);
                 task.counted = true;
+                while (countedPrefix < tasks && results[countedPrefix].counted) {
+                    lineBases[countedPrefix + 1] = lineBases[countedPrefix] + results[countedPrefix].lines;
+                    ++countedPrefix;
+                }
                 changed.notify_all();
-                changed.wait(lock, [&] {
-                    for (size_t i = 0; i < k; ++i)
-                        if (!results[i].counted) return stop;
-                    return true;
-                });
-                for (size_t i = 0; i < k; ++i) lineBase += results[i].lines;
+                changed.wait(lock, [&] { return stop || countedPrefix >= k; });
+                lineBase = lineBases[k];
             }
             if (ok && !block.empty()) {
                 try {
                     Output blockOut(&task.output);
-                    bool unused = false;
-                    FileGrep grep(s, *own, blockOut, input, showName, false, unused);
+                    bool noGroups = false;  // context keeps a file on one thread
+                    FileGrep grep(s, *own, blockOut, input, showName, false, noGroups);
                     grep.SearchBlock(block, lineBase, windowStart - static_cast<int64_t>(prefix.size()));
                     task.selected = grep.selected();
                     ok = !grep.failed();
@@ -772,8 +774,8 @@ FileOutcome SearchFileInParallel(const GrepSettings& s, Searcher& searcher, Inpu
             if (last) break;
         }
     }  // the threads are joined here
-    bool unused = false;
-    FileOutcome outcome = FileGrep(s, searcher, out, input, showName, false, unused).Finish(selected);
+    bool noGroups = false;
+    FileOutcome outcome = FileGrep(s, searcher, out, input, showName, false, noGroups).Finish(selected);
     outcome.error = outcome.error || error;
     return outcome;
 }
