@@ -11,6 +11,7 @@ packages=(
   libicu-dev libpcre2-dev libre2-dev   # peers measured by the benchmarks
   ripgrep                        # peer of the zorstr benchmark
   clang libclang-rt-14-dev       # fuzz targets (libFuzzer and its sanitizers)
+  python3-matplotlib             # the benchmark charts (tools/bench_chart.py)
 )
 
 missing=()

@@ -12,16 +12,19 @@ namespace {
 using namespace simd;
 
 // Replaces oldCh by newCh. Idempotent: a replaced byte is no longer oldCh
-// unless oldCh == newCh, when nothing changes at all.
+// unless oldCh == newCh, when nothing changes at all. A matching byte is
+// flipped by oldCh ^ newCh rather than blended: compare, and, xor all run on
+// every vector pipe, where the blend issues on fewer of them and bounded the
+// loop in the first-level cache.
 struct ByteSelect {
-    __m256i oldBytes, newBytes;
-    ByteSelect(uint8_t oldCh, uint8_t newCh) : oldBytes(Splat32(oldCh)), newBytes(Splat32(newCh)) {}
+    __m256i oldBytes, flip;
+    ByteSelect(uint8_t oldCh, uint8_t newCh) : oldBytes(Splat32(oldCh)), flip(Splat32(uint8_t(oldCh ^ newCh))) {}
     __m256i operator()(__m256i bytes) const {
-        return _mm256_blendv_epi8(bytes, newBytes, _mm256_cmpeq_epi8(bytes, oldBytes));
+        return _mm256_xor_si256(bytes, _mm256_and_si256(_mm256_cmpeq_epi8(bytes, oldBytes), flip));
     }
     __m128i operator()(__m128i bytes) const {
-        const __m128i newLow = _mm256_castsi256_si128(newBytes);
-        return _mm_blendv_epi8(bytes, newLow, _mm_cmpeq_epi8(bytes, _mm256_castsi256_si128(oldBytes)));
+        const __m128i match = _mm_cmpeq_epi8(bytes, _mm256_castsi256_si128(oldBytes));
+        return _mm_xor_si128(bytes, _mm_and_si128(match, _mm256_castsi256_si128(flip)));
     }
 };
 
