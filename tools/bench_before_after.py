@@ -25,7 +25,7 @@ import sys
 import tempfile
 from collections import OrderedDict
 
-from bench_ratios import add_cases, ratio
+from bench_ratios import add_cases, natural_key, ratio
 
 
 def run(program, regex, libdir, cpu, out, repetitions, interleave):
@@ -73,15 +73,19 @@ def main():
                     out = os.path.join(scratch, "report.json")
                     entries = run(program, regex, getattr(args, label), args.cpu, out, args.repetitions,
                                   args.interleave)
+                    # Keyed by program too: two programs may name different work alike.
                     for key, value in ratios(entries).items():
-                        seen[label].setdefault(key, []).append(value)
+                        seen[label].setdefault((program,) + key, []).append(value)
             print(f"round {round_number + 1} of {args.rounds} done", file=sys.stderr)
     print("| benchmark | case | peer | before | after |")
     print("|---|---|---|---|---|")
-    for key, values in seen["after"].items():
+    in_order = sorted(seen["after"].items(),
+                      key=lambda item: (args.programs.index(next(p for p in args.programs if p.partition(":")[0] == item[0][0])),
+                                        item[0][1], natural_key(item[0][2]), item[0][3]))
+    for key, values in in_order:
         before = seen["before"].get(key)
         shown = f"{statistics.median(before):.2f}" if before else "-"
-        print(f"| {key[0]} | {key[1]} | {key[2]} | {shown} | {statistics.median(values):.2f} |")
+        print(f"| {key[1]} | {key[2]} | {key[3]} | {shown} | {statistics.median(values):.2f} |")
 
 
 if __name__ == "__main__":

@@ -17,13 +17,24 @@ from collections import OrderedDict
 import matplotlib
 
 matplotlib.use("svg")
+matplotlib.rcParams["svg.fonttype"] = "none"  # text stays text: a tenth of the size, and searchable
 import matplotlib.pyplot as plt  # noqa: E402  (the back end is chosen first)
 import matplotlib.ticker  # noqa: E402
 
-from bench_ratios import add_cases, ratio  # noqa: E402
+from bench_ratios import add_cases, ratio, sorted_cases  # noqa: E402
 
 BAR_HEIGHT_INCHES = 0.16
-TICKS = (0.1, 0.2, 0.5, 0.8, 1.0, 1.25, 2.0, 5.0, 10.0, 20.0, 50.0, 100.0, 200.0, 500.0)
+# Axis marks in steps of 1, 2 and 5, only the powers of ten on a wide axis;
+# a narrow one also marks 0.8 and 1.25.
+DECADES = [10.0 ** e for e in range(-2, 7)]
+STEPS = [m * decade for decade in DECADES for m in (1, 2, 5)]
+NEAR_ONE = [0.8, 1.25]
+
+
+def ticks(low, high):
+    span = high / low
+    marks = DECADES if span > 500 else STEPS + (NEAR_ONE if span < 20 else [])
+    return sorted(mark for mark in marks if low <= mark <= high)
 FASTER, SLOWER = "#2b8a3e", "#c92a2a"
 
 
@@ -32,14 +43,14 @@ def panels(report_path):
     with open(report_path) as f:
         entries = json.load(f)["benchmarks"]
     result = OrderedDict()
-    for (group, case), impls in add_cases(OrderedDict(), entries).items():
+    for (group, case), impls in sorted_cases(add_cases(OrderedDict(), entries)).items():
         ours = impls.get("zorch")
         if ours is None:
             continue
         for impl, entry in impls.items():
             if impl != "zorch":
                 result.setdefault((group, impl), []).append((case, ratio(ours, entry)))
-    return result
+    return OrderedDict(sorted(result.items(), key=lambda item: item[0]))
 
 
 def draw(title, groups, path):
@@ -57,7 +68,7 @@ def draw(title, groups, path):
         axis.axvline(1.0, color="black", linewidth=0.8)
         axis.set_xscale("log")
         axis.set_xlim(low, high)
-        axis.set_xticks([tick for tick in TICKS if low <= tick <= high], minor=False)
+        axis.set_xticks(ticks(low, high), minor=False)
         axis.xaxis.set_major_formatter(matplotlib.ticker.FormatStrFormatter("%g"))
         axis.xaxis.set_minor_locator(matplotlib.ticker.NullLocator())
         axis.set_yticks(list(rows), names, fontsize=6)
