@@ -55,7 +55,8 @@ def panels(report_path):
 
 def draw(title, groups, path):
     heights = [len(bars) + 2 for bars in groups.values()]
-    figure, axes = plt.subplots(len(groups), 1, squeeze=False, figsize=(8, BAR_HEIGHT_INCHES * sum(heights) + 0.6),
+    inches = BAR_HEIGHT_INCHES * sum(heights) + 0.6
+    figure, axes = plt.subplots(len(groups), 1, squeeze=False, figsize=(8, inches),
                                 gridspec_kw={"height_ratios": heights})
     every = [value for bars in groups.values() for _, value in bars]
     low, high = min(every + [0.5]) / 1.25, max(every + [2.0]) * 1.25
@@ -80,7 +81,7 @@ def draw(title, groups, path):
                           xytext=(2 if value >= 1.0 else -2, 0), textcoords="offset points",
                           ha="left" if value >= 1.0 else "right")
     figure.suptitle(f"{title}: throughput ratio zorch / peer (right of 1.0: zorch faster)", fontsize=8)
-    figure.tight_layout()
+    figure.tight_layout(rect=(0, 0, 1, 1 - 0.25 / inches))  # room for the title
     figure.savefig(path, metadata={"Date": None})
     plt.close(figure)
 
