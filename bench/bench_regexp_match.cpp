@@ -3,8 +3,11 @@
 // e-mail addresses, URIs and IPv4 addresses planted in it. Every engine counts
 // all matches (or replaces every match) of the same pattern; throughput is
 // bytes of subject per second. std::regex gets a 256 KiB part of the text.
+// Hyperscan is a reference for what an automaton reaches: it reports match
+// ends as it finds them (every end of every match), so its counts differ.
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <benchmark/benchmark.h>
+#include <hs/hs.h>
 #include <pcre2.h>
 #include <re2/re2.h>
 
@@ -168,6 +171,33 @@ void Re2(benchmark::State& st, const Pattern& p) {
     st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(text.size()));
 }
 
+void Hyperscan(benchmark::State& st, const Pattern& p) {
+    hs_database_t* database = nullptr;
+    hs_compile_error_t* error = nullptr;
+    if (hs_compile(p.pattern, p.ignoreCase ? HS_FLAG_CASELESS : 0, HS_MODE_BLOCK, nullptr, &database, &error) !=
+        HS_SUCCESS) {
+        st.SkipWithError(error->message);
+        hs_free_compile_error(error);
+        return;
+    }
+    hs_scratch_t* scratch = nullptr;
+    hs_alloc_scratch(database, &scratch);
+    const std::string& text = Text();
+    int64_t ends = 0;
+    auto onMatch = [](unsigned, unsigned long long, unsigned long long, unsigned, void* context) -> int {
+        ++*static_cast<int64_t*>(context);
+        return 0;
+    };
+    for (auto _ : st) {
+        ends = 0;
+        hs_scan(database, text.data(), unsigned(text.size()), 0, scratch, onMatch, &ends);
+    }
+    st.counters["matches"] = double(ends);
+    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(text.size()));
+    hs_free_scratch(scratch);
+    hs_free_database(database);
+}
+
 void StdRegex(benchmark::State& st, const Pattern& p) {
     auto flags = std::regex::ECMAScript;
     if (p.ignoreCase) flags |= std::regex::icase;
@@ -181,8 +211,8 @@ void StdRegex(benchmark::State& st, const Pattern& p) {
     st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(text.size()));
 }
 
-// The e-mail pattern on lines of about 100 bytes, one call per line: what a
-// search costs beyond its scan.
+// A pattern on lines of 100 bytes, one single search per line: what a search
+// costs beyond its scan.
 std::vector<std::string> Lines() {
     std::vector<std::string> lines;
     const std::string& text = Text();
@@ -190,8 +220,8 @@ std::vector<std::string> Lines() {
     return lines;
 }
 
-void ZorchPerLine(benchmark::State& st) {
-    ZorchPattern re(kPatterns[4].pattern, nullptr);
+void ZorchPerLine(benchmark::State& st, const Pattern& p) {
+    ZorchPattern re(p.pattern, p.ignoreCase ? "i" : nullptr);
     const std::vector<std::string> lines = Lines();
     RegExpMatch record;
     int64_t matches = 0;
@@ -208,23 +238,45 @@ void ZorchPerLine(benchmark::State& st) {
     st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(lines.size() * 100));
 }
 
-void PcrePerLine(benchmark::State& st) {
+void PcrePerLine(benchmark::State& st, const Pattern& p, bool jit) {
     int error;
     PCRE2_SIZE offset;
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kPatterns[4].pattern), PCRE2_ZERO_TERMINATED, 0,
-                                     &error, &offset, nullptr);
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(p.pattern), PCRE2_ZERO_TERMINATED,
+                                     p.ignoreCase ? PCRE2_CASELESS : 0, &error, &offset, nullptr);
+    if (jit) pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
     pcre2_match_data* data = pcre2_match_data_create_from_pattern(code, nullptr);
     const std::vector<std::string> lines = Lines();
     int64_t matches = 0;
     for (auto _ : st) {
         matches = 0;
-        for (const std::string& line : lines)
-            matches += pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(line.data()), line.size(), 0, 0, data, nullptr) > 0;
+        for (const std::string& line : lines) {
+            const auto* subject = reinterpret_cast<PCRE2_SPTR>(line.data());
+            matches += (jit ? pcre2_jit_match(code, subject, line.size(), 0, 0, data, nullptr)
+                            : pcre2_match(code, subject, line.size(), 0, 0, data, nullptr)) > 0;
+        }
     }
     st.counters["matches"] = double(matches);
     st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(lines.size() * 100));
     pcre2_match_data_free(data);
     pcre2_code_free(code);
+}
+
+void Re2PerLine(benchmark::State& st, const Pattern& p) {
+    RE2::Options options;
+    options.set_case_sensitive(!p.ignoreCase);
+    RE2 re(p.pattern, options);
+    const std::vector<std::string> lines = Lines();
+    int64_t matches = 0;
+    for (auto _ : st) {
+        matches = 0;
+        re2::StringPiece match;
+        for (const std::string& line : lines) {
+            const re2::StringPiece input(line);
+            matches += re.Match(input, 0, line.size(), RE2::UNANCHORED, &match, 1);
+        }
+    }
+    st.counters["matches"] = double(matches);
+    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(lines.size() * 100));
 }
 
 // Global replacement: a literal, a class-based pattern, and groups in the format.
@@ -297,9 +349,15 @@ int Register() {
         benchmark::RegisterBenchmark(("RegExpFind:pcre2_jit/" + name).c_str(), Pcre, p, true);
         benchmark::RegisterBenchmark(("RegExpFind:re2/" + name).c_str(), Re2, p);
         benchmark::RegisterBenchmark(("RegExpFind:std_regex/" + name).c_str(), StdRegex, p);
+        benchmark::RegisterBenchmark(("RegExpFind:hyperscan/" + name).c_str(), Hyperscan, p);
     }
-    benchmark::RegisterBenchmark("RegExpFindPerLine:zorch/email", ZorchPerLine);
-    benchmark::RegisterBenchmark("RegExpFindPerLine:pcre2/email", PcrePerLine);
+    for (const Pattern* p : {&kPatterns[0], &kPatterns[3], &kPatterns[4]}) {
+        const std::string name = p->name;
+        benchmark::RegisterBenchmark(("RegExpFindPerLine:zorch/" + name).c_str(), ZorchPerLine, *p);
+        benchmark::RegisterBenchmark(("RegExpFindPerLine:pcre2/" + name).c_str(), PcrePerLine, *p, false);
+        benchmark::RegisterBenchmark(("RegExpFindPerLine:pcre2_jit/" + name).c_str(), PcrePerLine, *p, true);
+        benchmark::RegisterBenchmark(("RegExpFindPerLine:re2/" + name).c_str(), Re2PerLine, *p);
+    }
     for (const Replacement& r : kReplacements) {
         const std::string name = r.name;
         benchmark::RegisterBenchmark(("RegExpReplace:zorch/" + name).c_str(), ZorchReplace, r);

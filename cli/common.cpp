@@ -127,6 +127,16 @@ void PrintError(const std::string& message) {
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
+namespace {
+bool fileErrorsSuppressed = false;
+}
+
+void SuppressFileErrors() { fileErrorsSuppressed = true; }
+
+void PrintFileError(const std::string& name, const std::string& problem) {
+    if (!fileErrorsSuppressed) PrintError(name + ": " + problem);
+}
+
 // ---- output ----------------------------------------------------------------
 
 namespace {
@@ -195,7 +205,7 @@ std::unique_ptr<Input> OpenInput(const std::string& path, const std::string& sho
     } else {
         input->fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (input->fd < 0) {
-            PrintError(shownName + ": " + ErrnoText(errno));
+            PrintFileError(shownName, ErrnoText(errno));
             return nullptr;
         }
         input->owned = true;
@@ -203,7 +213,7 @@ std::unique_ptr<Input> OpenInput(const std::string& path, const std::string& sho
     struct stat info {};
     if (fstat(input->fd, &info) == 0) {
         if (S_ISDIR(info.st_mode)) {
-            PrintError(shownName + ": Is a directory");
+            PrintFileError(shownName, "Is a directory");
             return nullptr;
         }
         if (S_ISREG(info.st_mode)) {
@@ -226,7 +236,7 @@ size_t ChunkSize() {
     return size;
 }
 
-size_t CountLineFeeds(const char* text, size_t size) {
+size_t CountLineFeeds(const char* text, size_t size, char eol) {
     // Byte-wide counters over blocks of at most 255 steps, so that the
     // compiler keeps the whole count in vector registers.
     constexpr size_t kLanes = 32;
@@ -236,9 +246,9 @@ size_t CountLineFeeds(const char* text, size_t size) {
         uint8_t lanes[kLanes] = {};
         size_t i = 0;
         for (; i + kLanes <= block; i += kLanes)
-            for (size_t k = 0; k < kLanes; ++k) lanes[k] = static_cast<uint8_t>(lanes[k] + (text[i + k] == '\n'));
+            for (size_t k = 0; k < kLanes; ++k) lanes[k] = static_cast<uint8_t>(lanes[k] + (text[i + k] == eol));
         for (size_t k = 0; k < kLanes; ++k) total += lanes[k];
-        for (; i < block; ++i) total += text[i] == '\n';
+        for (; i < block; ++i) total += text[i] == eol;
         text += block;
         size -= block;
     }
@@ -287,7 +297,8 @@ void Progress::Update(int64_t done) {
     (void)ignored;
 }
 
-LineReader::LineReader(Input& input, bool progressAllowed) : input_(input), progress_(input, progressAllowed) {}
+LineReader::LineReader(Input& input, bool progressAllowed, char eol)
+    : input_(input), progress_(input, progressAllowed), eol_(eol) {}
 
 bool LineReader::Fill() {
     // Keep what is left, then read one chunk behind it.
@@ -304,9 +315,14 @@ bool LineReader::Fill() {
         buffer_ = std::move(bigger);
         capacity_ = capacity;
     }
-    ptrdiff_t got = ReadFully(input_.fd, buffer_.get() + end_, chunk);
+    // One read: a short read is not the end of the input, only what has
+    // arrived so far (a pipe hands out what its writer has written).
+    ptrdiff_t got;
+    do {
+        got = read(input_.fd, buffer_.get() + end_, chunk);
+    } while (got < 0 && errno == EINTR);
     if (got < 0) {
-        PrintError(input_.name + ": " + ErrnoText(errno));
+        PrintFileError(input_.name, ErrnoText(errno));
         failed_ = true;
         return false;
     }
@@ -330,7 +346,7 @@ bool LineReader::Next(std::string_view& block) {
                 return false;
             }
             zorsFindRevC_8u(reinterpret_cast<const uint8_t*>(buffer_.get() + searched), static_cast<int32_t>(span),
-                            '\n', &last);
+                            static_cast<uint8_t>(eol_), &last);
             if (last >= 0) {
                 size_t stop = searched + static_cast<size_t>(last) + 1;
                 block = std::string_view(buffer_.get() + start_, stop - start_);
@@ -355,7 +371,7 @@ BlockReader::BlockReader(Input& input, bool progressAllowed) : input_(input), pr
 ptrdiff_t BlockReader::Read(char* data, size_t room) {
     ptrdiff_t got = ReadFully(input_.fd, data, room);
     if (got < 0) {
-        PrintError(input_.name + ": " + ErrnoText(errno));
+        PrintFileError(input_.name, ErrnoText(errno));
         return -1;
     }
     consumed_ += got;

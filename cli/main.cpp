@@ -22,6 +22,7 @@ const char kHelp[] =
     "  case --upper|--lower [FILE]... map Latin letters to one case\n"
     "  trim [--set SET] [FILE]...     trim bytes of a set from both ends of every line\n"
     "  split --delim C [FILE]...      print the pieces of every line, one per line\n"
+    "  debug-pattern PATTERN          print the compiled program of a pattern\n"
     "  version                        versions of the tool and of the library\n"
     "\n"
     "'zorstr COMMAND --help' describes a command. Exit status: 0 when something\n"
@@ -50,6 +51,7 @@ const Command kCommands[] = {
     {"grep", zorstr::GrepCommand},     {"replace", zorstr::ReplaceCommand}, {"find", zorstr::FindCommand},
     {"convert", zorstr::ConvertCommand}, {"hash", zorstr::HashCommand},     {"case", zorstr::CaseCommand},
     {"trim", zorstr::TrimCommand},     {"split", zorstr::SplitCommand},     {"version", VersionCommand},
+    {"debug-pattern", zorstr::DebugPatternCommand},
 };
 
 }  // namespace

@@ -21,11 +21,15 @@ const char kReplaceHelp[] =
     "      --dotall        compile with the dot-all option\n"
     "      --extended      ignore white space and # comments in PATTERN\n"
     "      --utf8, --bytes subjects are UTF-8 (the default) or bytes\n"
-    "      --match-limit=N the matcher's budget per search (default 4000000); a line\n"
-    "                      that exceeds it is reported and copied unchanged\n"
+    "      --match-limit=N a fixed match limit for every search (default: chosen from\n"
+    "                      the line's length, so that only a search that exceeds the\n"
+    "                      matcher's work budget or the stack fails); a line whose\n"
+    "                      search exceeds it is reported and copied unchanged\n"
     "\n"
-    "Each line is its own subject: a match never spans a line feed. Exit status:\n"
-    "0 when something was replaced, 1 when nothing matched, 2 on an error.\n";
+    "Each line is its own subject: a match never spans a line feed. A reference\n"
+    "to a group that PATTERN does not have is an error, before any output.\n"
+    "Exit status: 0 when the input was copied, with or without replacements;\n"
+    "2 on an error.\n";
 
 }  // namespace
 
@@ -58,11 +62,17 @@ int ReplaceCommand(int argc, char** argv) {
     if (searcher == nullptr) return kExitError;
     auto format = ReplaceFormat::Parse(operands[1]);
     if (format == nullptr) return kExitError;
+    const int32_t groups = searcher->GroupCount();
+    if (format->LargestReference() > groups) {
+        PrintError("the format refers to group " + std::to_string(format->LargestReference()) + ", but '" +
+                   operands[0] + "' has " + (groups == 0 ? "no groups" : groups == 1 ? "only group 1" : "only groups 1 to " + std::to_string(groups)));
+        return kExitError;
+    }
     operands.erase(operands.begin(), operands.begin() + 2);
     if (operands.empty()) operands.push_back("-");
 
     Output out(STDOUT_FILENO);
-    bool replaced = false, error = false;
+    bool error = false;
     std::string line;
     try {
         for (const std::string& name : operands) {
@@ -90,11 +100,8 @@ int ReplaceCommand(int argc, char** argv) {
                             int64_t number =
                                 lineNumber + 1 + static_cast<int64_t>(CountLineFeeds(block.data(), begin));
                             PrintError(input->name + ":" + std::to_string(number) +
-                                       ": the line exceeds the match limit (" +
-                                       std::to_string(searcher->matchLimit()) + "); copied unchanged");
+                                       ": " + searcher->LimitText() + "; copied unchanged");
                             line.assign(block.data() + begin, end - begin);
-                        } else if (verdict == Verdict::Match) {
-                            replaced = true;
                         }
                         out.Write(line);
                         if (end < block.size()) out.Put('\n');
@@ -109,8 +116,8 @@ int ReplaceCommand(int argc, char** argv) {
         PrintError(failure.what());
         return kExitError;
     }
-    if (error) return kExitError;
-    return replaced ? kExitMatch : kExitNoMatch;
+    // As sed: the input was copied, whether or not anything was replaced.
+    return error ? kExitError : kExitMatch;
 }
 
 }  // namespace zorstr

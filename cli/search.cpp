@@ -1,7 +1,9 @@
 // The searching core of grep and replace: only the lines that hold a literal
 // every match needs, or else windows of whole lines, go to the matcher, and
 // only the lines that hold a match are looked at one by one.
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "zorstr.h"
 
@@ -18,18 +20,56 @@ const uint8_t* Bytes(const char* text, size_t size) {
     return size == 0 ? kEmpty : reinterpret_cast<const uint8_t*>(text);
 }
 
-// Position of the first line feed in text[from, to), or to.
-size_t LineEnd(const char* text, size_t from, size_t to) {
+}  // namespace
+
+size_t LineEnd(const char* text, size_t from, size_t to, char eol) {
     int32_t at = -1;
-    zorsFindC_8u(Bytes(text + from, to - from), static_cast<int32_t>(to - from), '\n', &at);
+    zorsFindC_8u(Bytes(text + from, to - from), static_cast<int32_t>(to - from), static_cast<uint8_t>(eol), &at);
     return at < 0 ? to : from + static_cast<size_t>(at);
 }
 
-// Start of the line that holds position at, searching back no further than from.
-size_t LineStart(const char* text, size_t from, size_t at) {
+size_t LineStart(const char* text, size_t from, size_t at, char eol) {
     int32_t last = -1;
-    zorsFindRevC_8u(Bytes(text + from, at - from), static_cast<int32_t>(at - from), '\n', &last);
+    zorsFindRevC_8u(Bytes(text + from, at - from), static_cast<int32_t>(at - from), static_cast<uint8_t>(eol), &last);
     return last < 0 ? from : from + static_cast<size_t>(last) + 1;
+}
+
+namespace {
+
+// The lines that hold a literal ignoring case are found in a copy of the
+// block in small Latin letters. In UTF-8, only bytes whose every case partner
+// is such a letter can be looked for so: not the bytes of other characters,
+// nor k and i (KELVIN SIGN and capital I with a dot have them as small
+// letters). Any run of the literal is needed by every match as the whole is.
+std::string LongestFoldSafeRun(const std::string& literal) {
+    auto safe = [](char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return byte < 0x80 && (byte | 0x20) != 'k' && (byte | 0x20) != 'i';
+    };
+    std::string best;
+    for (size_t i = 0; i < literal.size();) {
+        if (!safe(literal[i])) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < literal.size() && safe(literal[j])) ++j;
+        if (j - i > best.size()) best = literal.substr(i, j - i);
+        i = j;
+    }
+    return best;
+}
+
+// A pattern of letters, digits, blanks and punctuation that is never special
+// matches where its text is, and nowhere else.
+bool IsPlainText(const std::string& pattern, const PatternOptions& options) {
+    if (pattern.empty()) return false;
+    for (char c : pattern) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7F || std::strchr("\\^$.|?*+()[]{}", c) != nullptr) return false;
+        if (options.extended && (c == ' ' || c == '#')) return false;
+    }
+    return true;
 }
 
 [[noreturn]] void Fail(StatusCode status) {
@@ -38,18 +78,50 @@ size_t LineStart(const char* text, size_t from, size_t at) {
 
 }  // namespace
 
-std::unique_ptr<Searcher> Searcher::Make(const std::string& pattern, PatternOptions options) {
-    options.multiline = true;
+int32_t MatchLimitFor(size_t length) {
+    constexpr int64_t kLargest = 0x7FFFFFFF;
+    const int64_t n = static_cast<int64_t>(std::min<size_t>(length, kLargest));
+    const int64_t work = 1000 * int64_t{10000} + 100 * n;
+    return static_cast<int32_t>(std::min(kLargest, 4 * (work + n + 16)));
+}
+
+std::string Searcher::LimitText() const {
+    if (matchLimit_ != kLimitFromLength)
+        return "the line exceeds the match limit (" + std::to_string(matchLimit_) + ")";
+    return "the search of the line exceeds the matcher's work budget or the stack";
+}
+
+void Searcher::FitLimit(Pattern& pattern, size_t size) {
+    if (matchLimit_ == kLimitFromLength) zorsRegExpSetMatchLimit(MatchLimitFor(size), pattern.state());
+}
+
+std::unique_ptr<Searcher> Searcher::Make(const std::string& pattern, PatternOptions options,
+                                         const std::string* analysed, char eol) {
+    // ^ and $ meet every line feed; records that end at another byte are
+    // searched one at a time, where ^ and $ are the record's edges.
+    if (eol == '\n') options.multiline = true;
     auto searcher = std::unique_ptr<Searcher>(new Searcher);
+    searcher->eol_ = eol;
     searcher->single_ = Pattern::Compile(pattern, options, false);
     if (searcher->single_ == nullptr) return nullptr;
     searcher->global_ = Pattern::Compile(pattern, options, true);
     if (searcher->global_ == nullptr) return nullptr;
-    searcher->lineAlone_ = searcher->single_->needsLineAlone();
-    if (searcher->single_->FindNeededText(searcher->literal_, searcher->literalFolds_) && searcher->literalFolds_) {
+    std::unique_ptr<Pattern> plain;
+    if (analysed != nullptr && *analysed != pattern) {
+        plain = Pattern::Compile(*analysed, options, false);
+        if (plain == nullptr) return nullptr;
+    }
+    const Pattern& shown = plain != nullptr ? *plain : *searcher->single_;
+    searcher->lineAlone_ = eol != '\n' || shown.needsLineAlone();
+    if (shown.FindNeededText(searcher->literal_, searcher->literalFolds_) && searcher->literalFolds_) {
+        if (options.utf8) searcher->literal_ = LongestFoldSafeRun(searcher->literal_);
         auto* bytes = reinterpret_cast<uint8_t*>(searcher->literal_.data());
         zorsLowercaseLatin_8u_I(bytes, static_cast<int32_t>(searcher->literal_.size()));
     }
+    // When the literal looked for is the whole pattern, a line that holds it
+    // is a match without asking the matcher.
+    searcher->plainText_ = (analysed == nullptr || *analysed == pattern) && IsPlainText(pattern, options) &&
+                           searcher->literal_.size() == pattern.size();
     searcher->matchLimit_ = options.matchLimit;
     return searcher;
 }
@@ -57,6 +129,7 @@ std::unique_ptr<Searcher> Searcher::Make(const std::string& pattern, PatternOpti
 Verdict Searcher::First(const char* text, size_t size, Span& match) {
     RegExpMatch record{};
     int32_t count = 1;
+    FitLimit(*single_, size);
     StatusCode status = zorsRegExpFind_8u(Bytes(text, size), static_cast<int32_t>(size), single_->state(), &record,
                                           &count);
     if (status == StatusMatchLimitExceeded) return Verdict::LimitExceeded;
@@ -85,6 +158,7 @@ Verdict Searcher::All(const char* line, size_t size, std::vector<Span>& matches)
         if (deleteFormat_ == nullptr) Fail(StatusBadRegExpState);
     }
     size_t capacity = 16 * static_cast<size_t>(groups);
+    FitLimit(*global_, size);
     for (;;) {
         records_.resize(capacity);
         scratch_.resize(size + 1);
@@ -112,6 +186,7 @@ Verdict Searcher::All(const char* line, size_t size, std::vector<Span>& matches)
 // A pattern without groups: a global find gives every whole match.
 Verdict Searcher::AllByFind(const char* line, size_t size, std::vector<Span>& matches) {
     size_t capacity = 64;
+    FitLimit(*global_, size);
     for (;;) {
         records_.resize(capacity);
         int32_t count = static_cast<int32_t>(capacity);
@@ -146,6 +221,7 @@ Verdict Searcher::Replace(const char* line, size_t size, bool global, const Repl
     const size_t groups = static_cast<size_t>(pattern.groupCount());
     size_t capacity = global ? 16 * groups : groups;
     size_t room = 2 * size + 64;
+    FitLimit(pattern, size);
     for (;;) {
         records_.resize(capacity);
         scratch_.resize(room);
@@ -177,11 +253,11 @@ void Searcher::Walk(std::string_view block, const std::function<bool(size_t, siz
     const size_t total = block.size();
     // The subject is the block without its final line feed, so that the end
     // of the subject is the end of its last line.
-    const size_t n = total > 0 && text[total - 1] == '\n' ? total - 1 : total;
+    const size_t n = total > 0 && text[total - 1] == eol_ ? total - 1 : total;
     // Empty lines at the end are searched alone: right after a subject's
     // last line feed, at its very end, ^ need not match.
     size_t end = n;  // the block search covers the lines of [0, end)
-    while (end > 0 && text[end - 1] == '\n') --end;
+    while (end > 0 && text[end - 1] == eol_) --end;
     auto report = [&](size_t ls, size_t le, size_t next, Verdict verdict) {
         return verdict == Verdict::NoMatch ? unmatched(ls, next) : line(ls, le, verdict);
     };
@@ -221,10 +297,10 @@ bool Searcher::WalkCandidates(std::string_view block, size_t end,
     for (;;) {
         size_t at = FindLiteral(haystack, p, end);
         if (at == std::string::npos) return unmatched(p, endNext);
-        size_t ls = LineStart(text, p, at);
-        size_t le = LineEnd(text, at, end);
+        size_t ls = LineStart(text, p, at, eol_);
+        size_t le = LineEnd(text, at, end, eol_);
         Span match{};
-        Verdict verdict = First(text + ls, le - ls, match);
+        Verdict verdict = plainText_ ? Verdict::Match : First(text + ls, le - ls, match);
         if (ls > p && !unmatched(p, ls)) return false;
         size_t next = le < end ? le + 1 : endNext;
         if (!(verdict == Verdict::NoMatch ? unmatched(ls, next) : line(ls, le, verdict))) return false;
@@ -248,8 +324,8 @@ bool Searcher::WalkWindows(std::string_view block, size_t end, const std::functi
         // line, for the reason above.
         size_t windowEnd = end;
         if (end - p > kWindowBytes) {
-            windowEnd = LineEnd(text, p + kWindowBytes, end);
-            while (windowEnd < end && text[windowEnd - 1] == '\n') windowEnd = LineEnd(text, windowEnd + 1, end);
+            windowEnd = LineEnd(text, p + kWindowBytes, end, eol_);
+            while (windowEnd < end && text[windowEnd - 1] == eol_) windowEnd = LineEnd(text, windowEnd + 1, end, eol_);
         }
         const size_t windowNext = windowEnd < end ? windowEnd + 1 : endNext;
         bool perLine = lineAlone_;
@@ -258,7 +334,7 @@ bool Searcher::WalkWindows(std::string_view block, size_t end, const std::functi
             Verdict verdict;
             Span match{};
             if (perLine) {
-                le = LineEnd(text, p, windowEnd);
+                le = LineEnd(text, p, windowEnd, eol_);
                 verdict = First(text + ls, le - ls, match);
             } else {
                 verdict = First(text + p, windowEnd - p, match);
@@ -273,8 +349,8 @@ bool Searcher::WalkWindows(std::string_view block, size_t end, const std::functi
                     break;
                 }
                 size_t at = p + match.start;
-                ls = LineStart(text, p, at);
-                le = LineEnd(text, at, windowEnd);
+                ls = LineStart(text, p, at, eol_);
+                le = LineEnd(text, at, windowEnd, eol_);
                 if (at + match.length > le) verdict = First(text + ls, le - ls, match);
             }
             if (ls > p && !unmatched(p, ls)) return false;

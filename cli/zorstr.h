@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "zorch.h"
+#include "zorch.hpp"
 
 namespace zorstr {
 
@@ -24,12 +25,22 @@ constexpr int kExitMatch = 0;
 constexpr int kExitNoMatch = 1;
 constexpr int kExitError = 2;
 
-// The searches run on a thread whose stack is reserved at this size and only
-// touched as deep as the matcher nests; the default match limit is chosen so
-// that the matcher's depth (a quarter of the limit) stays well inside it.
+// The searches run on threads whose stacks are reserved at this size and only
+// touched as deep as the matcher nests.
 constexpr size_t kStackBytes = size_t{1} << 30;
-constexpr size_t kStackBytesPerLevel = 1024;
-constexpr int32_t kDefaultMatchLimit = static_cast<int32_t>(4 * (kStackBytes / kStackBytesPerLevel));
+
+// PatternOptions::matchLimit for a limit chosen from each subject's length
+// (MatchLimitFor), the default.
+constexpr int32_t kLimitFromLength = -1;
+
+// The match limit for a subject of length bytes. The matcher's depth is a
+// quarter of its limit, and its work budget 1000 x min(limit, 10000) + 100 x
+// the length steps; a bracket-class repeat holds a depth unit per character
+// without taking a step or any stack. Four times (work budget + length) lets
+// depth end no search that the work budget would let finish, so a search whose
+// work grows with the line finds its match on a line of any length (up to the
+// library's 32-bit limit, whose quarter holds lines of about 500 MiB).
+int32_t MatchLimitFor(size_t length);
 
 // A bad command line: reported as one line with the command's name, exit 2.
 struct UsageError : std::runtime_error {
@@ -61,6 +72,10 @@ std::string Unescape(const std::string& text);
 
 // Writes "zorstr: message" on standard error.
 void PrintError(const std::string& message);
+// Writes "zorstr: name: problem" for a file that cannot be opened or read,
+// unless SuppressFileErrors() was called (grep -s).
+void PrintFileError(const std::string& name, const std::string& problem);
+void SuppressFileErrors();
 std::string ErrnoText(int error);
 
 // ---- output ----------------------------------------------------------------
@@ -127,12 +142,14 @@ private:
     std::string name_;
 };
 
-// Reads an input in chunks and hands out blocks that end at a line feed (the
-// last block may end without one). A line longer than a chunk grows the block;
-// only memory and the library's 32-bit lengths bound a line.
+// Reads an input in chunks and hands out blocks that end at a line end, a
+// line feed or the byte eol (the last block may end without one). A read
+// takes what is there: on a pipe, the lines that have arrived are handed out
+// without waiting for a whole chunk. A line longer than a chunk grows the
+// block; only memory and the library's 32-bit lengths bound a line.
 class LineReader {
 public:
-    LineReader(Input& input, bool progressAllowed);
+    LineReader(Input& input, bool progressAllowed, char eol = '\n');
     // The next block of whole lines; false at the end or on a read error
     // (then failed() is true and the error has been printed).
     bool Next(std::string_view& block);
@@ -149,6 +166,7 @@ private:
     int64_t consumed_ = 0;
     bool eof_ = false;
     bool failed_ = false;
+    char eol_;
 };
 
 // Reads an input in plain chunks (no line alignment). Returns the bytes read,
@@ -164,8 +182,8 @@ private:
     int64_t consumed_ = 0;
 };
 
-// Number of line feeds in text[0, size).
-size_t CountLineFeeds(const char* text, size_t size);
+// Number of line feeds (or of the bytes eol) in text[0, size).
+size_t CountLineFeeds(const char* text, size_t size, char eol = '\n');
 
 // Reads into data until room is filled or the input ends; -1 on an error.
 ptrdiff_t ReadFully(int fd, char* data, size_t room);
@@ -178,14 +196,14 @@ struct PatternOptions {
     bool dotAll = false;
     bool extended = false;
     bool utf8 = true;
-    int32_t matchLimit = kDefaultMatchLimit;
+    int32_t matchLimit = kLimitFromLength;  // or a fixed limit (--match-limit)
 };
 
-// A compiled pattern in its own 8-byte-aligned memory.
+// A compiled pattern; the searches call the library on its state directly.
 class Pattern {
 public:
-    RegExpState* state() { return reinterpret_cast<RegExpState*>(memory_.get()); }
-    const RegExpState* state() const { return reinterpret_cast<const RegExpState*>(memory_.get()); }
+    RegExpState* state() { return regex_.state(); }
+    const RegExpState* state() const { return regex_.state(); }
     int32_t groupCount() const { return state()->captureSlotCount; }
     // True when the pattern looks outside the text of a match's own line
     // (subject-edge anchors, lookaround): such patterns are searched one line
@@ -201,7 +219,8 @@ public:
     static std::unique_ptr<Pattern> Compile(const std::string& pattern, const PatternOptions& options, bool global);
 
 private:
-    std::unique_ptr<uint64_t[]> memory_;
+    explicit Pattern(zorch::regex regex) : regex_(std::move(regex)) {}
+    zorch::regex regex_;
 };
 
 // The replacement format parsed into its own memory; the format text is kept
@@ -213,6 +232,8 @@ public:
     // What the format expands to for an empty match whose groups are all
     // empty or unset: its literal pieces alone.
     std::string LiteralsOnly() const;
+    // The largest group number the format refers to (0 for none or $&).
+    int32_t LargestReference() const;
 
 private:
     std::string text_;
@@ -248,6 +269,7 @@ int HashCommand(int argc, char** argv);
 int CaseCommand(int argc, char** argv);
 int TrimCommand(int argc, char** argv);
 int SplitCommand(int argc, char** argv);
+int DebugPatternCommand(int argc, char** argv);
 
 }  // namespace zorstr
 
@@ -269,8 +291,13 @@ class Searcher {
 public:
     // Compiles the pattern twice: for single searches over blocks (with the
     // multi-line option, so that ^ and $ meet every line feed) and for every
-    // match of a line (global). Null after a pattern error.
-    static std::unique_ptr<Searcher> Make(const std::string& pattern, PatternOptions options);
+    // match of a line (global). Null after a pattern error. Lines end at eol;
+    // at another byte than a line feed each line is searched alone. analysed,
+    // when given, is a pattern that every match of pattern also matches and
+    // that decides how blocks are searched (the user's pattern, where
+    // pattern wraps it in line-safe word or line tests).
+    static std::unique_ptr<Searcher> Make(const std::string& pattern, PatternOptions options,
+                                          const std::string* analysed = nullptr, char eol = '\n');
 
     // The first match in text: Match with its span, NoMatch, or LimitExceeded.
     // Any other failure of the library throws SearchError.
@@ -282,7 +309,11 @@ public:
     Verdict Replace(const char* line, size_t size, bool global, const ReplaceFormat& format, std::string& out);
 
     bool lineAlone() const { return lineAlone_; }
-    int32_t matchLimit() const { return matchLimit_; }
+    // The pattern's capturing groups (not counting the whole match).
+    int32_t GroupCount() const { return single_->groupCount() - 1; }
+
+    // What a LimitExceeded verdict means, for the message that reports it.
+    std::string LimitText() const;
 
     // Walks the block (whole lines, the last one possibly without its line
     // feed): runs of lines without a match go to unmatched(begin, end) as one
@@ -301,10 +332,13 @@ private:
     bool WalkCandidates(std::string_view block, size_t end, const std::function<bool(size_t, size_t)>& unmatched,
                         const std::function<bool(size_t, size_t, Verdict)>& line);
     size_t FindLiteral(const char* text, size_t from, size_t to) const;
+    // Sets pattern's match limit for a subject of size bytes.
+    void FitLimit(Pattern& pattern, size_t size);
     // The literal that every match ends with, if the pattern has one: only
     // the lines that hold it are given to the matcher.
     std::string literal_;         // in small letters when it folds
     bool literalFolds_ = false;   // compared with A-Z and a-z alike
+    bool plainText_ = false;      // the literal is the whole pattern
     std::vector<char> lowered_;   // the block in small letters, for a literal that folds
     std::unique_ptr<Pattern> single_;
     std::unique_ptr<Pattern> global_;
@@ -313,7 +347,14 @@ private:
     std::vector<char> scratch_;
     bool lineAlone_ = false;
     int32_t matchLimit_ = 0;
+    char eol_ = '\n';
 };
+
+// Position of the first byte eol in text[from, to), or to.
+size_t LineEnd(const char* text, size_t from, size_t to, char eol);
+// Start of the line that holds position at (after the last eol before it),
+// searching back no further than from.
+size_t LineStart(const char* text, size_t from, size_t at, char eol);
 
 struct SearchError : std::runtime_error {
     using std::runtime_error::runtime_error;

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zorch.hpp"
 
@@ -28,23 +29,20 @@ int main(int argc, char** argv) {
     const std::string_view word = argv[2];
 
     try {
-        std::string_view rest = text;
-        int line = 0, hits = 0;
-        while (!rest.empty()) {
-            ++line;
-            // value() throws zorch::error on a failure (here only a text over 2 GiB).
-            const zorch::position feed = zorch::find(rest, '\n').value();
-            const std::string_view current = rest.substr(0, feed.value_or(rest.size()));
-            rest.remove_prefix(feed ? *feed + 1 : rest.size());
-            if (zorch::find(current, word).value()) {
+        // The lines as views into the text; value() throws zorch::error on a
+        // failure (here only a text over 2 GiB).
+        const std::vector<std::string_view> lines = zorch::split(text, '\n').value();
+        int hits = 0;
+        for (std::size_t line = 0; line < lines.size(); ++line) {
+            if (zorch::find(lines[line], word).value()) {
                 ++hits;
-                std::cout << "line " << line << ": " << zorch::trim(current, " \t\r").value() << '\n';
+                std::cout << "line " << line + 1 << ": " << zorch::trim(lines[line], " \t\r").value() << '\n';
             }
         }
         const std::u16string wide = zorch::utf8_to_utf16(text).value();
         char hash[16];
         std::snprintf(hash, sizeof hash, "%08x", unsigned(zorch::hash_sj2(text).value()));
-        std::cout << hits << " of " << line << " lines hold \"" << word << "\"; " << text.size() << " bytes are "
+        std::cout << hits << " of " << lines.size() << " lines hold \"" << word << "\"; " << text.size() << " bytes are "
                   << wide.size() << " UTF-16 units; hash " << hash << '\n';
     } catch (const zorch::error& e) {
         std::cerr << argv[0] << ": " << e.what() << '\n';

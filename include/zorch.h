@@ -198,6 +198,17 @@ typedef struct RegExpState {
     ZORCH_FLEXIBLE_ARRAY RegExpInstruction program[];                         /* at 48032, then the literal pool */
 } RegExpState;
 
+/* requiredLiteral values other than an instruction index. */
+#define ZORCH_REGEXP_NO_REQUIRED_LITERAL (-1)
+#define ZORCH_REGEXP_REQUIRED_LITERAL_DISABLED (-2) /* a top-level | was seen */
+
+/* literalPrefixKind values. */
+enum {
+    RegExpPrefixNone = 0,
+    RegExpPrefixLiteral = 1,    /* the pattern begins with a mandatory literal */
+    RegExpPrefixAlternation = 2 /* the pattern is literal | literal | ... | literal */
+};
+
 /* Bytes that zorsRegExpGetSize reports for a pattern of n bytes. */
 #define ZORCH_REGEXP_STATE_SIZE(n) (48056 + 24 * (n))
 
@@ -369,7 +380,10 @@ StatusCode zorsRegExpReplaceGetSize(const char* replaceFormat, int32_t* size);
 StatusCode zorsRegExpReplaceInit(const char* replaceFormat, RegExpReplaceState* replaceState);
 /* Copies src to dst with the matches replaced. *srcLen and *dstLen in: lengths,
  * out: bytes consumed and written; a destination too small shows only in the
- * counts. StatusOk, StatusGroupsTruncated, StatusNullPointer, StatusBadSize
+ * counts. A global replace takes captureSlotCount records per match and
+ * replaces only the matches its records hold, copying the rest unchanged with
+ * StatusOk: *numMatches equal to the capacity on return means matches may have
+ * been left out (captureSlotCount * (2 * subject length + 1) always suffice). StatusOk, StatusGroupsTruncated, StatusNullPointer, StatusBadSize
  * (also an empty subject or no room), StatusBadRegExpState,
  * StatusMatchLimitExceeded. */
 StatusCode zorsRegExpReplace_8u(const uint8_t* src, int32_t* srcLen, uint8_t* dst, int32_t* dstLen,

@@ -38,7 +38,9 @@ typedef enum RegExpOperand {
     OperandOptions,         /* option bits */
     OperandMin,             /* fewest repetitions */
     OperandMax,             /* most repetitions (ZORCH_REGEXP_UNBOUNDED: no limit) */
-    OperandCharLength,      /* length of a lookbehind body, in characters */
+    OperandCharLength,      /* length of a lookbehind body, in characters: a string
+                               counts its UTF-8 characters, \C one, an atom under
+                               {0} none */
     OperandRepeatMark,      /* 1, -1 or 0: a group around one repeated character */
     OperandCategory,        /* a general-category mask */
     OperandPairs,           /* number of {lowest, highest} code-point pairs */
@@ -58,39 +60,41 @@ enum {
     OpTraitOpensGroup = 8,  /* opens a group: b body instructions, then OpGroupEnd */
     OpTraitLookaround = 16,
     OpTraitLookbehind = 32,
-    OpTraitClassItem = 64   /* may stand among the items of an OpCharSet */
+    OpTraitClassItem = 64,  /* may stand among the items of an OpCharSet */
+    OpTraitSubprogram = 128 /* a group run as a program of its own, with a negative group number */
 };
 
 /* X(name, value, a, b, c, p, traits), in value order without gaps. */
-#define ZORCH_REGEXP_OPCODES(X)                                                                              \
+#define ZORCH_REGEXP_OPCODES(X)                                                                               \
     X(OpByte, 0x10000000, OperandChar, OperandItemZero, OperandLiteralOrItem, OperandItemMark,                \
       OpTraitSingleChar | OpTraitLiteral | OpTraitClassItem)                                                  \
     X(OpString, 0x10000001, OperandNone, OperandLength, OperandRequiredOptions, OperandText, OpTraitLiteral)  \
-    X(OpBackref, 0x10000002, OperandCapture, OperandZero, OperandNone, OperandNone, 0)                       \
-    X(OpCharSet, 0x10000003, OperandNegated, OperandItems, OperandNone, OperandNone, 0)                      \
+    X(OpBackref, 0x10000002, OperandCapture, OperandZero, OperandNone, OperandNone, 0)                        \
+    X(OpCharSet, 0x10000003, OperandNegated, OperandItems, OperandNone, OperandNone, 0)                       \
     X(OpClassEscape, 0x10000004, OperandEscape, OperandNone, OperandItemZero, OperandNone,                    \
       OpTraitSingleChar | OpTraitClassItem)                                                                   \
-    X(OpAssert, 0x10000005, OperandAssert, OperandNone, OperandNone, OperandNone, 0)                         \
-    X(OpAltEnd, 0x10000006, OperandGroup, OperandOptions, OperandNone, OperandNone, 0)                       \
-    X(OpByteRange, 0x10000007, OperandLow, OperandHigh, OperandNegated, OperandItemMark, OpTraitClassItem)   \
-    X(OpLazyQuant, 0x10000008, OperandMin, OperandMax, OperandNone, OperandNone, OpTraitQuantifier)          \
-    X(OpGreedyQuant, 0x10000009, OperandMin, OperandMax, OperandNone, OperandNone, OpTraitQuantifier)        \
+    X(OpAssert, 0x10000005, OperandAssert, OperandNone, OperandNone, OperandNone, 0)                          \
+    X(OpAltEnd, 0x10000006, OperandGroup, OperandOptions, OperandNone, OperandNone, 0)                        \
+    X(OpByteRange, 0x10000007, OperandLow, OperandHigh, OperandNegated, OperandItemMark, OpTraitClassItem)    \
+    X(OpLazyQuant, 0x10000008, OperandMin, OperandMax, OperandNone, OperandNone, OpTraitQuantifier)           \
+    X(OpGreedyQuant, 0x10000009, OperandMin, OperandMax, OperandNone, OperandNone, OpTraitQuantifier)         \
     X(OpLookbehind, 0x1000000A, OperandGroup, OperandBody, OperandCharLength, OperandNone,                    \
-      OpTraitOpensGroup | OpTraitLookaround | OpTraitLookbehind)                                              \
+      OpTraitOpensGroup | OpTraitSubprogram | OpTraitLookaround | OpTraitLookbehind)                          \
     X(OpNegLookbehind, 0x1000000B, OperandGroup, OperandBody, OperandCharLength, OperandNone,                 \
-      OpTraitOpensGroup | OpTraitLookaround | OpTraitLookbehind)                                              \
+      OpTraitOpensGroup | OpTraitSubprogram | OpTraitLookaround | OpTraitLookbehind)                          \
     X(OpLookahead, 0x1000000C, OperandGroup, OperandBody, OperandNone, OperandNone,                           \
-      OpTraitOpensGroup | OpTraitLookaround)                                                                  \
+      OpTraitOpensGroup | OpTraitSubprogram | OpTraitLookaround)                                              \
     X(OpNegLookahead, 0x1000000D, OperandGroup, OperandBody, OperandNone, OperandNone,                        \
-      OpTraitOpensGroup | OpTraitLookaround)                                                                  \
-    X(OpFlagGroup, 0x1000000E, OperandGroup, OperandBody, OperandOptions, OperandNone, OpTraitOpensGroup)    \
-    X(OpCondGroup, 0x1000000F, OperandGroup, OperandBody, OperandNone, OperandNone, OpTraitOpensGroup)       \
-    X(OpCaptureGroup, 0x10000010, OperandGroup, OperandBody, OperandCapture, OperandNone, OpTraitOpensGroup) \
-    X(OpGroup, 0x10000011, OperandGroup, OperandBody, OperandNone, OperandNone, OpTraitOpensGroup)           \
-    X(OpOnceGroup, 0x10000012, OperandGroup, OperandBody, OperandNone, OperandNone, OpTraitOpensGroup)       \
-    X(OpGroupEnd, 0x10000013, OperandGroup, OperandOptions, OperandRepeatMark, OperandNone, 0)               \
-    X(OpSetFlags, 0x10000014, OperandOptions, OperandNone, OperandNone, OperandNone, 0)                      \
-    X(OpAnyByte, 0x10000015, OperandNone, OperandNone, OperandNone, OperandNone, 0)                          \
+      OpTraitOpensGroup | OpTraitSubprogram | OpTraitLookaround)                                              \
+    X(OpFlagGroup, 0x1000000E, OperandGroup, OperandBody, OperandOptions, OperandNone, OpTraitOpensGroup)     \
+    X(OpCondGroup, 0x1000000F, OperandGroup, OperandBody, OperandNone, OperandNone, OpTraitOpensGroup)        \
+    X(OpCaptureGroup, 0x10000010, OperandGroup, OperandBody, OperandCapture, OperandNone, OpTraitOpensGroup)  \
+    X(OpGroup, 0x10000011, OperandGroup, OperandBody, OperandNone, OperandNone, OpTraitOpensGroup)            \
+    X(OpOnceGroup, 0x10000012, OperandGroup, OperandBody, OperandNone, OperandNone,                           \
+      OpTraitOpensGroup | OpTraitSubprogram)                                                                  \
+    X(OpGroupEnd, 0x10000013, OperandGroup, OperandOptions, OperandRepeatMark, OperandNone, 0)                \
+    X(OpSetFlags, 0x10000014, OperandOptions, OperandNone, OperandNone, OperandNone, 0)                       \
+    X(OpAnyByte, 0x10000015, OperandNone, OperandNone, OperandNone, OperandNone, 0)                           \
     X(OpCodePoint, 0x10000016, OperandChar, OperandNone, OperandNone, OperandNone,                            \
       OpTraitSingleChar | OpTraitClassItem)                                                                   \
     X(OpProperty, 0x10000017, OperandCategory, OperandNegated, OperandNone, OperandNone,                      \
@@ -129,6 +133,13 @@ constexpr const OpcodeInfo* opcode_info(uint32_t opcode) {
 constexpr bool opcode_has(uint32_t opcode, uint32_t traits) {
     const OpcodeInfo* info = opcode_info(opcode);
     return info != nullptr && (info->traits & traits) == traits;
+}
+
+// Records an instruction with this opcode and b occupies: one whose b counts
+// class items (OpCharSet) is followed by them; any other stands alone.
+constexpr int32_t instruction_records(uint32_t opcode, int32_t b) {
+    const OpcodeInfo* info = opcode_info(opcode);
+    return info != nullptr && info->b == OperandItems ? 1 + b : 1;
 }
 
 // Whether an operand of this role is written wherever its instruction stands.

@@ -9,7 +9,8 @@ packages=(
   libgtest-dev                   # tests
   libbenchmark-dev               # benchmarks
   libicu-dev libpcre2-dev libre2-dev   # peers measured by the benchmarks
-  ripgrep                        # peer of the zorstr benchmark
+  libhyperscan-dev               # the automaton reference row of the pattern benchmark
+  ripgrep wamerican              # peer and a word list of the zorstr benchmark
   clang libclang-rt-14-dev       # fuzz targets (libFuzzer and its sanitizers)
   python3-matplotlib             # the benchmark charts (tools/bench_chart.py)
 )

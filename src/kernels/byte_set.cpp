@@ -29,6 +29,10 @@ public:
         lowRows_ = _mm256_broadcastsi128_si256(Load16Aligned(low));
         highRows_ = _mm256_broadcastsi128_si256(Load16Aligned(high));
     }
+    // With highMembers, every byte of 0x80 or more is a member too.
+    explicit MembershipTable(const AsciiRows& rows, bool highMembers = false)
+        : lowRows_(_mm256_broadcastsi128_si256(Load16(rows.row))),
+          highRows_(highMembers ? _mm256_set1_epi8(-1) : _mm256_setzero_si256()) {}
 
     // Lanes of members all ones, the others zero.
     __m256i Members(__m256i bytes) const {
@@ -144,6 +148,18 @@ int32_t FindInSet(SetMethod method, const uint8_t* src, int32_t len, const uint8
     if (method == SetMethod::Sse42 && n < kStringCompareTextLimit)
         return StringCompareScan<kFirst, kIn>(src, n, set, setLen);
     return TableScan<kFirst, kIn>(MembershipTable(set, setLen), src, n);
+}
+
+int32_t SpanOfAsciiSet(const AsciiRows& rows, const uint8_t* src, int32_t len) {
+    if (len == 0) return 0;
+    const int32_t outside = TableScan<true, false>(MembershipTable(rows), src, size_t(len));
+    return outside < 0 ? len : outside;
+}
+
+int32_t FindInAsciiSetOrHigh(const AsciiRows& rows, const uint8_t* src, int32_t len) {
+    if (len == 0) return 0;
+    const int32_t inside = TableScan<true, true>(MembershipTable(rows, true), src, size_t(len));
+    return inside < 0 ? len : inside;
 }
 
 template int32_t FindInSet<true, true>(SetMethod, const uint8_t*, int32_t, const uint8_t*, int32_t);

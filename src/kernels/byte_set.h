@@ -22,4 +22,28 @@ enum class SetMethod {
 template <bool kFirst, bool kIn>
 int32_t FindInSet(SetMethod method, const uint8_t* src, int32_t len, const uint8_t* set, int32_t setLen);
 
+// A set of ASCII bytes as the membership table holds it (row[lo] has bit hi
+// set when the byte hi * 16 + lo is a member), made once by a caller that
+// scans for the same set many times. Bytes of 0x80 and more are never members.
+struct AsciiRows {
+    uint8_t row[16];
+};
+// The rows of the set whose members are the set bits of bits[0] (bytes 0-63)
+// and bits[1] (64-127).
+constexpr AsciiRows AsciiRowsOf(const uint64_t bits[2]) {
+    AsciiRows rows{};
+    for (uint32_t half = 0; half < 2; ++half)
+        for (uint64_t left = bits[half]; left != 0; left &= left - 1) {
+            const uint32_t b = half * 64 + uint32_t(__builtin_ctzll(left));
+            rows.row[b & 15] = uint8_t(rows.row[b & 15] | (1u << (b >> 4)));
+        }
+    return rows;
+}
+
+// Lowest i < len whose byte is not in the set, or len; len >= 0. Nothing
+// outside src[0..len-1] is read.
+int32_t SpanOfAsciiSet(const AsciiRows& rows, const uint8_t* src, int32_t len);
+// Lowest i < len whose byte is in the set or is 0x80 or more, or len.
+int32_t FindInAsciiSetOrHigh(const AsciiRows& rows, const uint8_t* src, int32_t len);
+
 }  // namespace zorch::kernels

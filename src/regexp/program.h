@@ -7,65 +7,35 @@
 // 32032) and the program (instructionCount records of 24 bytes, at 48032),
 // followed by the literal pool that OpString's p points into. The compiler
 // writes only the header, program and pool; searches write only the two work
-// areas. An operand an opcode does not define below holds no defined value
-// and must not be read.
+// areas. An operand whose role in the table is OperandNone holds no defined
+// value and must not be read.
 //
-// Opcodes and operands (a, b, c signed 32-bit, p a pointer):
-//   OpByte         a = byte value (0-255; an octal escape can give up to 511).
-//                  c = the options in force, only when it is the required literal.
-//                  As a class item b = 0, c = 0 (or kItemNegated for the items of
-//                  the negated POSIX names blank and space).
-//   OpString       b = length (>= 2), p = its bytes in the literal pool; c as OpByte.
-//   OpBackref      a = capture number (>= 1), b = 0. Also the condition (N) of an
-//                  OpCondGroup.
-//   OpCharSet      a = 0 plain, kSetNegated negated; b = number of class items that
-//                  follow (indexes +1 .. +b). A quantifier record may follow them.
-//   OpClassEscape  a = one of the EscapeLetter values; as a class item c = 0.
-//   OpAssert       a = one of the AssertKind values.
-//   OpAltEnd       a = group number of the enclosing group (0 at top level);
-//                  b = the options in force where the | stands (the options the
-//                  next alternative starts with).
-//   OpByteRange    class item: a = lowest, b = highest value (may exceed 255);
-//                  c = kItemNegated for ranges of a negated POSIX name, else 0.
-//   OpLazyQuant,   quantifier record right after the atom it repeats (after the
-//   OpGreedyQuant  class items of an OpCharSet, after the OpGroupEnd of a group):
-//                  a = minimum, b = maximum (kUnbounded = no limit).
-//   OpLookbehind,  a = group number (negative), b = body length; c = the body's
-//   OpNegLookbehind   length in characters.
-//   OpLookahead,   a = group number (negative), b = body length.
-//   OpNegLookahead
-//   OpFlagGroup    a = group number, b = body length, c = options inside the group.
-//   OpCondGroup    a = group number, b = body length. The body begins with its
-//                  condition: an OpBackref or a whole lookaround group; then the
-//                  yes-branch and, after at most one OpAltEnd of this group, the
-//                  no-branch.
-//   OpCaptureGroup a = group number, b = body length, c = capture number.
-//   OpGroup        a = group number, b = body length.
-//   OpOnceGroup    a = group number (negative), b = body length.
-//   OpGroupEnd     a = group number of the group it closes; b = the options in
-//                  force before that group opened; c = one of the RepeatMark values.
-//   OpSetFlags     a = the new options.
-//   OpAnyByte      no operands (\C).
-//   OpCodePoint    a = code point.
-//   OpProperty     a = CategoryMask (regexp/unicode/unicode_tables.h);
-//                  b = 0, or kPropertyNegated.
-//   OpCodeRange    a = lowest, b = highest code point; c = 0 or kPropertyNegated.
-//   OpCodeRanges   a = 1; b = 0 or kPropertyNegated; c = number of pairs;
-//                  p = the script's CodePointPair run.
-//   OpGrapheme     no operands (\X).
+// The opcodes, what each of their operands holds and their traits are the
+// table of include/zorch_opcodes.h; the predicates below read it. What follows
+// here is how instructions stand together.
+//
+// Quantifiers: a quantifier record (a = minimum, b = maximum, kUnbounded for
+// no limit) stands right after the atom it repeats: after the class items of
+// an OpCharSet, after the OpGroupEnd of a group.
+//
+// Classes: an OpCharSet (b = number of items) is followed by its b class
+// items, instructions with the OpTraitClassItem trait.
+//
+// Conditional groups: the body of an OpCondGroup begins with its condition,
+// an OpBackref or a whole lookaround group; then the yes-branch and, after at
+// most one OpAltEnd of this group, the no-branch.
 //
 // Groups: the opening instruction (a = group number g, b = body length n), the
 // n body instructions, the OpGroupEnd at opening + n + 1 (a = g), and
-// optionally one quantifier record after it. Group numbers are positive for the
-// groups that are not sub-programs (OpFlagGroup, OpCondGroup, OpCaptureGroup,
-// OpGroup) and negative for lookaround and once-groups; |g| is the group's
-// sequence number, below 1000. The alternatives of a group are separated by
-// OpAltEnd instructions whose a is that group's number.
+// optionally one quantifier record after it. Group numbers are negative for
+// the groups with the OpTraitSubprogram trait and positive for the others;
+// |g| is the group's sequence number, below 1000. The alternatives of a group
+// are separated by OpAltEnd instructions whose a is that group's number.
 //
 // Negation conventions: an OpCharSet's a of kSetNegated inverts the whole
 // class; a class item's c of kItemNegated inverts that item's verdict (for
-// OpProperty and OpCodeRanges the item's own negated form is its b as listed
-// above; an OpCodeRange's c is both, and inverts it once). The items of a
+// OpProperty and OpCodeRanges the item's own negated form is its b, their
+// OperandNegated; an OpCodeRange's c is both, and inverts it once). The items of a
 // negated POSIX name ([:^alpha:]) carry kItemNegated and, in p, their place
 // among the name's items counted from 1 (NegatedPosixMark): they stand
 // together for one verdict, true when none of them accepts the character.
@@ -125,14 +95,14 @@ enum RepeatMark : int32_t {
 };
 
 // requiredLiteral values other than an instruction index.
-inline constexpr int32_t kNoRequiredLiteral = -1;
-inline constexpr int32_t kRequiredLiteralDisabled = -2;  // a top-level | was seen
+inline constexpr int32_t kNoRequiredLiteral = ZORCH_REGEXP_NO_REQUIRED_LITERAL;
+inline constexpr int32_t kRequiredLiteralDisabled = ZORCH_REGEXP_REQUIRED_LITERAL_DISABLED;  // a top-level | was seen
 
 // literalPrefixKind values.
 enum LiteralPrefixKind : int32_t {
-    LiteralPrefixNone = 0,
-    LiteralPrefixMandatory = 1,    // the pattern begins with a mandatory literal
-    LiteralPrefixAlternation = 2,  // the pattern is literal | literal | ... | literal
+    LiteralPrefixNone = RegExpPrefixNone,
+    LiteralPrefixMandatory = RegExpPrefixLiteral,        // the pattern begins with a mandatory literal
+    LiteralPrefixAlternation = RegExpPrefixAlternation,  // the pattern is literal | literal | ... | literal
 };
 
 // Fixed part of the object: header and the two work areas; the program follows.
@@ -143,17 +113,39 @@ inline constexpr int64_t kInstructionBytes = 24;
 // per pattern byte plus one, after the fixed part.
 inline constexpr int64_t StateSize(int64_t length) { return kStateFixedBytes + kInstructionBytes * (length + 1); }
 
-inline constexpr bool IsQuantifierOp(uint32_t op) { return op == OpGreedyQuant || op == OpLazyQuant; }
-inline constexpr bool IsLiteralOp(uint32_t op) { return op == OpByte || op == OpString; }
-// OpLookbehind to OpOnceGroup: every instruction that opens a group.
-inline constexpr bool IsGroupOpening(uint32_t op) { return op >= OpLookbehind && op <= OpOnceGroup; }
-inline constexpr bool IsLookaround(uint32_t op) { return op >= OpLookbehind && op <= OpNegLookahead; }
-inline constexpr bool IsLookbehind(uint32_t op) { return op == OpLookbehind || op == OpNegLookbehind; }
+// The opcodes with a trait as one bit per opcode, made from the table at
+// compile time: the matcher asks these on every step, and a test of a
+// constant costs no load from the table.
+template <uint32_t kTraits>
+inline constexpr uint64_t kOpcodesWith = [] {
+    static_assert(kOpcodeCount <= 64, "one bit per opcode");
+    uint64_t bits = 0;
+    for (uint32_t k = 0; k < kOpcodeCount; ++k)
+        if ((kOpcodeTable[k].traits & kTraits) == kTraits) bits |= uint64_t(1) << k;
+    return bits;
+}();
+template <uint32_t kTraits>
+inline constexpr bool OpcodeHas(uint32_t op) {
+    return op - kFirstOpcode < kOpcodeCount && ((kOpcodesWith<kTraits> >> (op - kFirstOpcode)) & 1) != 0;
+}
+
+inline constexpr bool IsQuantifierOp(uint32_t op) { return OpcodeHas<OpTraitQuantifier>(op); }
+inline constexpr bool IsLiteralOp(uint32_t op) { return OpcodeHas<OpTraitLiteral>(op); }
+inline constexpr bool IsGroupOpening(uint32_t op) { return OpcodeHas<OpTraitOpensGroup>(op); }
+inline constexpr bool IsLookaround(uint32_t op) { return OpcodeHas<OpTraitLookaround>(op); }
+inline constexpr bool IsLookbehind(uint32_t op) { return OpcodeHas<OpTraitLookbehind>(op); }
 // Atoms that always match exactly one character (OpCharSet counts too, with
 // its items).
-inline constexpr bool IsSingleCharacterAtom(uint32_t op) {
-    return op == OpByte || op == OpClassEscape || op == OpCodePoint || op == OpProperty || op == OpCodeRange ||
-           op == OpCodeRanges || op == OpGrapheme;
+inline constexpr bool IsSingleCharacterAtom(uint32_t op) { return OpcodeHas<OpTraitSingleChar>(op); }
+
+// A program of kind LiteralPrefixAlternation is literal, OpAltEnd, literal,
+// ..., OpAltEnd, literal: its literals stand kAlternationStep apart from 0.
+inline constexpr int32_t kAlternationStep = 2;
+inline bool IsLiteralAlternation(const RegExpInstruction* program, int32_t n) {
+    if (n < 3 || n % kAlternationStep == 0) return false;
+    for (int32_t i = 0; i < n; ++i)
+        if (i % kAlternationStep == 0 ? !IsLiteralOp(program[i].opcode) : program[i].opcode != OpAltEnd) return false;
+    return true;
 }
 
 // p of the k-th item (from 0) of a negated POSIX name, and back.
@@ -165,7 +157,7 @@ inline int32_t NegatedPosixPlace(const RegExpInstruction& item) {
 // Walking a program.
 // The index after the instruction at i: an OpCharSet is passed over with its items.
 inline int32_t NextInstruction(const RegExpInstruction* program, int32_t i) {
-    return program[i].opcode == OpCharSet ? i + 1 + program[i].b : i + 1;
+    return i + instruction_records(program[i].opcode, program[i].b);
 }
 // The index of the OpGroupEnd of the group opened at `opening`.
 inline int32_t GroupEndIndex(const RegExpInstruction* program, int32_t opening) {

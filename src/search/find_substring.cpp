@@ -1,8 +1,12 @@
-// Substring search forwards, backwards and in zero-terminated strings.
+// Substring search forwards, backwards and in zero-terminated strings, and the
+// same ignoring the case of ASCII letters (for the pattern prefilters).
 //
 // Both directions filter start positions with vector compares against three
 // bytes of the pattern and verify each surviving candidate against the whole
-// pattern with the shared equality kernel. No tables, no preprocessing.
+// pattern with the shared equality kernel. No tables, no preprocessing. The
+// case-folded filter sets bit 5 of the text bytes it compares with a letter
+// of the pattern (lower-cased): of all byte values only the letter's two cases
+// then equal it.
 #include <algorithm>
 #include <array>
 
@@ -41,10 +45,15 @@ constexpr size_t kRareFilterWindowMax = 256;
 // Every filter load of start positions p..p+w-1 reads text[p + k .. p + k + w - 1]
 // with k <= patternLen - 1, inside the text whenever all w positions are valid
 // start positions.
+inline bool IsAsciiLetter(uint8_t b) { return uint8_t((b | 0x20) - 'a') < 26; }
+
+template <bool kFold>
 struct Filter {
     size_t offset[3];
     __m256i byte32[3];
     __m128i byte16[3];
+    __m256i fold32[3];  // bit 5 for a letter, else 0 (kFold only)
+    __m128i fold16[3];
 
     Filter(const uint8_t* pattern, size_t m, size_t positions) : offset{0, m / 2, m - 1} {
         if (positions >= kRareFilterPositions && m >= 3) {
@@ -53,7 +62,8 @@ struct Filter {
             uint32_t lowest[3] = {~0u, ~0u, ~0u};
             const size_t window = std::min({m, positions / 32, kRareFilterWindowMax});
             for (size_t k = 0; k < window; ++k) {
-                const uint32_t key = uint32_t(kTextCommonness[pattern[k]]) << 8 | uint32_t(k);
+                const uint8_t byte = kFold && IsAsciiLetter(pattern[k]) ? uint8_t(pattern[k] | 0x20) : pattern[k];
+                const uint32_t key = uint32_t(kTextCommonness[byte]) << 8 | uint32_t(k);
                 lowest[2] = std::min(lowest[2], std::max(lowest[1], key));
                 lowest[1] = std::min(lowest[1], std::max(lowest[0], key));
                 lowest[0] = std::min(lowest[0], key);
@@ -61,42 +71,46 @@ struct Filter {
             for (int i = 0; i < 3; ++i) offset[i] = lowest[i] & 0xFF;
         }
         for (int i = 0; i < 3; ++i) {
-            byte32[i] = Splat32(pattern[offset[i]]);
-            byte16[i] = Splat16(pattern[offset[i]]);
+            const uint8_t byte = pattern[offset[i]];
+            const uint8_t fold = kFold && IsAsciiLetter(byte) ? 0x20 : 0;
+            byte32[i] = Splat32(byte | fold);
+            byte16[i] = Splat16(byte | fold);
+            fold32[i] = Splat32(fold);
+            fold16[i] = Splat16(fold);
         }
+    }
+    __m256i At32(const uint8_t* p, int i) const {
+        const __m256i bytes = Load32(p + offset[i]);
+        return _mm256_cmpeq_epi8(kFold ? _mm256_or_si256(bytes, fold32[i]) : bytes, byte32[i]);
+    }
+    uint32_t Mask16(__m128i bytes, int i) const {
+        return EqualMask(kFold ? _mm_or_si128(bytes, fold16[i]) : bytes, byte16[i]);
     }
 
     // Candidates among the 32 / 16 start positions from p.
     __m256i CandidateLanes(const uint8_t* p) const {
-        return _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(Load32(p + offset[0]), byte32[0]),
-                                                 _mm256_cmpeq_epi8(Load32(p + offset[1]), byte32[1])),
-                                _mm256_cmpeq_epi8(Load32(p + offset[2]), byte32[2]));
+        return _mm256_and_si256(_mm256_and_si256(At32(p, 0), At32(p, 1)), At32(p, 2));
     }
     uint32_t Candidates32(const uint8_t* p) const { return uint32_t(_mm256_movemask_epi8(CandidateLanes(p))); }
     // Two blocks of 32 tested with one branch on the first two filter bytes;
     // the third is compared only when that finds something. Bit k for
     // position p + k.
     bool Candidates64(const uint8_t* p, uint64_t& candidates) const {
-        auto two = [&](const uint8_t* q) {
-            return _mm256_and_si256(_mm256_cmpeq_epi8(Load32(q + offset[0]), byte32[0]),
-                                    _mm256_cmpeq_epi8(Load32(q + offset[1]), byte32[1]));
-        };
+        auto two = [&](const uint8_t* q) { return _mm256_and_si256(At32(q, 0), At32(q, 1)); };
         __m256i low = two(p), high = two(p + 32);
         if (_mm256_movemask_epi8(_mm256_or_si256(low, high)) == 0) return false;
-        low = _mm256_and_si256(low, _mm256_cmpeq_epi8(Load32(p + offset[2]), byte32[2]));
-        high = _mm256_and_si256(high, _mm256_cmpeq_epi8(Load32(p + 32 + offset[2]), byte32[2]));
+        low = _mm256_and_si256(low, At32(p, 2));
+        high = _mm256_and_si256(high, At32(p + 32, 2));
         candidates = uint32_t(_mm256_movemask_epi8(low)) | uint64_t(uint32_t(_mm256_movemask_epi8(high))) << 32;
         return candidates != 0;
     }
     uint32_t Candidates16(const uint8_t* p) const {
-        return EqualMask16(p + offset[0], byte16[0]) & EqualMask16(p + offset[1], byte16[1]) &
-               EqualMask16(p + offset[2], byte16[2]);
+        return Mask16(Load16(p + offset[0]), 0) & Mask16(Load16(p + offset[1]), 1) & Mask16(Load16(p + offset[2]), 2);
     }
     // Candidates among the n < 16 start positions from p, each load exact.
     uint32_t CandidatesShort(const uint8_t* p, size_t n) const {
-        const uint32_t mask = EqualMask(LoadPartial16(p + offset[0], n), byte16[0]) &
-                              EqualMask(LoadPartial16(p + offset[1], n), byte16[1]) &
-                              EqualMask(LoadPartial16(p + offset[2], n), byte16[2]);
+        const uint32_t mask = Mask16(LoadPartial16(p + offset[0], n), 0) & Mask16(LoadPartial16(p + offset[1], n), 1) &
+                              Mask16(LoadPartial16(p + offset[2], n), 2);
         return mask & ((1u << n) - 1);
     }
 };
@@ -106,7 +120,7 @@ struct Filter {
 // block of 32 that ends at the last position, its bits of positions already
 // judged cleared; backward mirrors it.
 // `verify(position)` is the full comparison of a candidate.
-template <typename Verify>
+template <class Filter, typename Verify>
 int32_t SearchForward(const uint8_t* src, size_t n, const Filter& filter, Verify&& verify) {
     auto first = [&](uint64_t candidates, size_t base) -> int32_t {
         for (; candidates != 0; candidates &= candidates - 1) {
@@ -132,7 +146,7 @@ int32_t SearchForward(const uint8_t* src, size_t n, const Filter& filter, Verify
     return first(filter.Candidates32(src + n - 32) & (~0u << (32 - (n - p))), n - 32);
 }
 
-template <typename Verify>
+template <class Filter, typename Verify>
 int32_t SearchBackward(const uint8_t* src, size_t n, const Filter& filter, Verify&& verify) {
     auto last = [&](uint64_t candidates, size_t base) -> int32_t {
         while (candidates != 0) {
@@ -167,7 +181,7 @@ int32_t search::FindSubstringForward(const uint8_t* src, int32_t len, const uint
     if (patternLen == 1) return FindByteForward(src, len, pattern[0]);
     const size_t m = size_t(patternLen);
     const size_t n = size_t(len) - m + 1;
-    return SearchForward(src, n, Filter(pattern, m, n),
+    return SearchForward(src, n, Filter<false>(pattern, m, n),
                          [=](size_t position) { return kernels::Equal(src + position, pattern, m); });
 }
 
@@ -176,8 +190,38 @@ int32_t search::FindSubstringBackward(const uint8_t* src, int32_t len, const uin
     if (patternLen == 1) return FindByteBackward(src, len, pattern[0]);
     const size_t m = size_t(patternLen);
     const size_t n = size_t(len) - m + 1;
-    return SearchBackward(src, n, Filter(pattern, m, n),
+    return SearchBackward(src, n, Filter<false>(pattern, m, n),
                           [=](size_t position) { return kernels::Equal(src + position, pattern, m); });
+}
+
+namespace {
+
+// Are the m bytes at text those of the pattern, a letter of the pattern also
+// in its other case.
+bool EqualIgnoringAsciiCase(const uint8_t* text, const uint8_t* pattern, size_t m) {
+    for (size_t k = 0; k < m; ++k) {
+        const uint8_t fold = IsAsciiLetter(pattern[k]) ? 0x20 : 0;
+        if (uint8_t(text[k] | fold) != uint8_t(pattern[k] | fold)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int32_t search::FindSubstringForwardIgnoringCase(const uint8_t* src, int32_t len, const uint8_t* pattern,
+                                                 int32_t patternLen) {
+    const size_t m = size_t(patternLen);
+    const size_t n = size_t(len) - m + 1;
+    return SearchForward(src, n, Filter<true>(pattern, m, n),
+                         [=](size_t position) { return EqualIgnoringAsciiCase(src + position, pattern, m); });
+}
+
+int32_t search::FindSubstringBackwardIgnoringCase(const uint8_t* src, int32_t len, const uint8_t* pattern,
+                                                  int32_t patternLen) {
+    const size_t m = size_t(patternLen);
+    const size_t n = size_t(len) - m + 1;
+    return SearchBackward(src, n, Filter<true>(pattern, m, n),
+                          [=](size_t position) { return EqualIgnoringAsciiCase(src + position, pattern, m); });
 }
 
 StatusCode impl::zorsFind_8u(const uint8_t* src, int32_t len, const uint8_t* pattern, int32_t patternLen,

@@ -46,4 +46,11 @@ inline int32_t Utf8Length(const uint8_t* p, int64_t available) {
     return length > 0 ? length : 1;
 }
 
+// The first byte of the shortest encoding of `value` (0 to 0x7FFFFFFF).
+inline uint8_t Utf8LeadByte(int32_t value) {
+    int32_t n = 0;
+    while (value > kUtf8LargestForLength[n]) ++n;
+    return n == 0 ? uint8_t(value) : uint8_t((0xFF << (7 - n)) | (value >> (6 * n)));
+}
+
 }  // namespace zorch

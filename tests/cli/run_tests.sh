@@ -21,7 +21,7 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 same() {
   if ! cmp -s "$2" "$3"; then
     fail "$1"
-    diff "$3" "$2" | head -8 | cat -A >&2
+    diff "$3" "$2" | head -8 | cut -c1-300 | cat -A >&2
   fi
 }
 
@@ -81,11 +81,11 @@ test_convert() {
     same "utf16le to utf16be, chunk $cs" got want16
   done
 
-  # Malformed input is carried through, also when it meets a chunk boundary:
-  # input bytes, direction, expected output bytes.
+  # With --lenient, malformed input is carried through, also when it meets a
+  # chunk boundary: input bytes, direction, expected output bytes.
   while read -r input from to expected; do
     for cs in 1 2 3 4096; do
-      got=$(printf "$input" | ZORSTR_CHUNK_SIZE=$cs "$zorstr" convert --from "$from" --to "$to" | hex)
+      got=$(printf "$input" | ZORSTR_CHUNK_SIZE=$cs "$zorstr" convert --lenient --from "$from" --to "$to" | hex)
       [ "$got" = "$expected" ] || fail "convert $input $from->$to chunk $cs: $got, expected $expected"
     done
   done <<'CASES'
@@ -102,11 +102,57 @@ test_convert() {
 \x3d\xd8 utf16le utf16be d83d
 CASES
 
-  printf 'abc' | "$zorstr" convert --from utf16le --to utf8 > got 2> err
+  printf 'abc' | "$zorstr" convert --lenient --from utf16le --to utf8 > got 2> err
   status "odd UTF-16 byte count" 2 $?
   grep -q 'odd number of bytes' err || fail "odd UTF-16 byte count: message"
-  printf 'a\xcc' | "$zorstr" convert --from utf8 --to utf8 | hex > got
+  printf 'a\xcc' | "$zorstr" convert --lenient --from utf8 --to utf8 | hex > got
   [ "$(cat got)" = "61cc" ] || fail "same encoding copies the bytes"
+
+  # Without --lenient, malformed input stops the conversion as it stops
+  # iconv: the same bytes before it, status 1, the same byte offset.
+  while read -r input from to; do
+    ifrom=$(echo "$from" | sed 's/utf8/UTF-8/; s/utf16le/UTF-16LE/; s/utf16be/UTF-16BE/')
+    ito=$(echo "$to" | sed 's/utf8/UTF-8/; s/utf16le/UTF-16LE/; s/utf16be/UTF-16BE/')
+    printf "$input" | iconv -f "$ifrom" -t "$ito" > want 2> wanterr; is=$?
+    at=$(sed -n 's/.*at position \([0-9]*\).*/\1/p' wanterr)
+    for cs in 1 3 4096; do
+      printf "$input" | ZORSTR_CHUNK_SIZE=$cs "$zorstr" convert --from "$from" --to "$to" > got 2> err
+      status "strict convert $input $from->$to chunk $cs" $is $?
+      same "strict convert $input $from->$to chunk $cs" got want
+      if [ -n "$at" ]; then
+        grep -q "malformed input at byte $at " err || fail "strict convert $input: $(cat err), iconv: $(cat wanterr)"
+      else
+        grep -q "cut off by the end of the input" err || fail "strict convert $input: $(cat err), iconv: $(cat wanterr)"
+      fi
+    done
+  done <<'CASES'
+ab\xc0\x80cd utf8 utf16le
+abc\x80 utf8 utf16be
+ab\xed\xa0\x80 utf8 utf16le
+ab\xf4\x90\x80\x80z utf8 utf16le
+\xe2\x82A utf8 utf16le
+caf\xc3\xa9\xff utf8 utf8
+ab\xe2\x82 utf8 utf16le
+a\0\x00\xdeb\0 utf16le utf8
+a\0\x3d\xd8b\0 utf16le utf8
+\0a\xd8\x3d utf16be utf8
+a\0b utf16le utf8
+a\0\x3d\xd8\x41\x00 utf16le utf16be
+CASES
+
+  # Byte-order marks: dropped from each input, written with --bom; several files.
+  printf '\xef\xbb\xbfone\n' > bom1; printf 'two\n' > bom2
+  "$zorstr" convert --from utf8 --to utf16le bom1 bom2 > got
+  printf 'one\ntwo\n' | iconv -f UTF-8 -t UTF-16LE > want; same "convert drops a mark, joins files" got want
+  "$zorstr" convert --bom --from utf8 --to utf16be bom1 bom2 > got
+  printf '\xfe\xff' > want; printf 'one\ntwo\n' | iconv -f UTF-8 -t UTF-16BE >> want
+  same "convert --bom" got want
+  for cs in 1 2 4096; do
+    ZORSTR_CHUNK_SIZE=$cs "$zorstr" convert --from utf16be --to utf8 < got > back
+    printf 'one\ntwo\n' > want; same "a UTF-16 mark is read and dropped, chunk $cs" back want
+  done
+  "$zorstr" convert --bom --from utf8 --to utf8 bom2 | hex > got
+  [ "$(cat got)" = "efbbbf74776f0a" ] || fail "convert --bom to utf8: $(cat got)"
 }
 
 test_hash() {
@@ -181,19 +227,38 @@ test_errors() {
   printf 'zorstr: .: Is a directory\n' > want; same "directory message" err want
 
   "$zorstr" grep 'a**' /dev/null > got 2> err; status "bad pattern" 2 $?
-  printf 'zorstr: bad pattern: StatusBadQuantifier (-187) at offset 2\n  a**\n    ^\n' > want
+  printf 'zorstr: bad pattern: a quantifier cannot follow another: there are no possessive quantifiers (a*+); a once-only group (?>a*) does their work\n  a**\n    ^\n' > want
   same "bad pattern caret" err want
   "$zorstr" replace '(ab' x /dev/null > got 2> err; status "unclosed group" 2 $?
-  printf 'zorstr: bad pattern: StatusBadRegExpSyntax (-186) at offset 3\n  (ab\n     ^\n' > want
+  printf 'zorstr: bad pattern: missing )\n  (ab\n     ^\n' > want
   same "unclosed group caret" err want
-  "$zorstr" grep 'x{3,2}' > got 2> err < /dev/null; status "bad bounds" 2 $?
-  grep -q '^  x{3,2}$' err && grep -q '^    ^$' err && grep -q StatusBadQuantifier err || fail "bad bounds caret"
+  # The message in words, with a hint for syntax the library does not have.
+  while IFS='|' read -r pattern words; do
+    "$zorstr" grep -e "$pattern" /dev/null > got 2> err; status "bad pattern '$pattern'" 2 $?
+    head -1 err | grep -qF "bad pattern: $words" || fail "bad pattern '$pattern': $(head -1 err)"
+  done <<'CASES'
+*a|nothing to repeat
+x{3,2}|repeat bounds out of range
+a++|a quantifier cannot follow another: there are no possessive quantifiers
+(*FAIL)|backtracking verbs such as (*FAIL) are not supported
+(?<year>\d+)|named groups are not supported
+(?P<n>a)|named groups are not supported
+(?R)|recursion and subroutine calls are not supported
+a(?1)|recursion and subroutine calls are not supported
+ab\Kc|\K (keep out) is not supported
+a)|unmatched )
+[ab|missing ] of a bracket class
+(?<=a+)b|a lookbehind must have a fixed length
+(a)\2|a back-reference to a group that the pattern does not have
+CASES
+  printf 'K\\K\n' > k
+  "$zorstr" grep -c '\Q\K\E|\\K' k > got; printf '1\n' > want; same "a quoted or escaped \\K is no keep-out" got want
 
   # Bad command lines: one line on standard error, status 2, nothing on standard output.
   for args in "grep --frobnicate x" "grep -Z x" "grep -m" "grep -m x y" "grep --color=sometimes x" \
-              "convert --from utf8" "convert --from latin1 --to utf8" "hash --kind md5" "hash --units 32" \
+              "convert --from utf8" "convert --from latin1 --to utf8" "convert --bom x" "hash --kind md5" "hash --units 32" \
               "case" "case --upper --lower" "split --delim ab" "find" "trim --start --end" "frobnicate" \
-              "replace x" "version extra"; do
+              "replace x" "version extra" "debug-pattern" "debug-pattern a b"; do
     # shellcheck disable=SC2086
     "$zorstr" $args > got 2> err < /dev/null
     status "'$args'" 2 $?
@@ -201,7 +266,7 @@ test_errors() {
     [ "$(wc -l < err)" = 1 ] || fail "'$args': expected one error line, got: $(cat err)"
   done
 
-  for command in grep replace find convert hash case trim split version; do
+  for command in grep replace find convert hash case trim split version debug-pattern; do
     "$zorstr" $command --help > got 2> err; status "$command --help" 0 $?
     grep -q "^Usage: zorstr $command" got || fail "$command --help text"
     [ -s err ] && fail "$command --help wrote to standard error"
@@ -210,6 +275,33 @@ test_errors() {
   grep -q '^Usage: zorstr COMMAND' got || fail "--help text"
   "$zorstr" version > got; status version 0 $?
   grep -q '^zorstr ' got && grep -q 'zorCH' got || fail "version text"
+}
+
+# The documentation keeps up with the tool: every long option of grep's help
+# is in the manual page's source and in the bash completion, which completes.
+test_docs() {
+  source_dir=$here/../..
+  "$zorstr" grep --help | grep -o -- '--[a-z][a-z0-9-]*' | sort -u > options
+  [ "$(wc -l < options)" -gt 30 ] || fail "grep --help lists $(wc -l < options) long options"
+  while read -r option; do
+    grep -qF -- "\`$option" "$source_dir/docs/zorstr.md" || fail "docs/zorstr.md lacks $option"
+    grep -qE -- "(^|[ \"])$option(=| |\"|$)" "$source_dir/cli/zorstr.bash" || fail "the completion lacks $option"
+  done < options
+  # shellcheck disable=SC1091
+  source "$source_dir/cli/zorstr.bash"
+  complete_words() { COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMPREPLY=(); _zorstr; echo "${COMPREPLY[*]}"; }
+  [ "$(complete_words zorstr gr)" = grep ] || fail "completion of a command: $(complete_words zorstr gr)"
+  [ "$(complete_words zorstr convert --from utf16)" = "utf16le utf16be" ] || fail "completion of an encoding"
+  [ "$(complete_words zorstr grep --binary-files=w)" = "--binary-files=without-match" ] ||
+    fail "completion of --binary-files: $(complete_words zorstr grep --binary-files=w)"
+  [ "$(complete_words zorstr grep --line-b)" = "--line-buffered" ] || fail "completion of a grep option"
+  bash "$source_dir/tools/md_to_man.sh" "$source_dir/docs/zorstr.md" "zorCH test" > zorstr.1
+  if command -v groff > /dev/null; then
+    groff -man -Tascii -P-cbou -ww zorstr.1 > man.txt 2> warnings
+    [ -s warnings ] && fail "man page warnings: $(head -3 warnings)"
+    grep -q -- '--exclude-dir=GLOB' man.txt || fail "the man page lacks the grep options"
+    grep -q '`' man.txt && fail "the man page shows a backtick: $(grep -m1 '`' man.txt)"
+  fi
 }
 
 test_progress() {
@@ -271,6 +363,14 @@ test_grep() {
     same "grep -o '$pattern' on UTF-8" got want
   done
 
+  # Ignoring case, letters beyond ASCII match their other case, with small chunks too.
+  printf 'Émile\nemile\nFrère ÉMILE\n' > names
+  for cs in 1 4096; do
+    ZORSTR_CHUNK_SIZE=$cs "$zorstr" grep -i émile names > got
+    printf 'Émile\nFrère ÉMILE\n' > want
+    same "grep -i émile chunk $cs" got want
+  done
+
   # Colours, as grep shows them.
   for options in "" "-n" "-o" "-c" "-l" "-H -n" "-v"; do
     # shellcheck disable=SC2086
@@ -316,6 +416,254 @@ test_grep() {
   grep -q '^zorstr: long:2: .*match limit' err || fail "the line beyond the limit is named: $(cat err)"
 }
 
+# grep's everyday flags against GNU grep on the same text, with chunks small
+# enough that context and line numbers cross block boundaries.
+test_flags() {
+  bash "$here/gen_text.sh" 400 29 > text
+  printf '\n\nfox\nthe end' >> text
+  # options; patterns (the same meaning in zorstr and grep -P)
+  while IFS=';' read -r options patterns; do
+    for cs in 1 7 300 65536; do
+      for pattern in $patterns; do
+        # shellcheck disable=SC2086
+        ZORSTR_CHUNK_SIZE=$cs "$zorstr" grep --bytes $options -- "$pattern" text > got
+        zs=$?
+        # shellcheck disable=SC2086
+        grep -P $options -- "$pattern" text > want
+        gs=$?
+        same "grep $options '$pattern' chunk $cs" got want
+        status "grep $options '$pattern' chunk $cs" $gs $zs
+      done
+    done
+  done <<'CASES'
+-w;fox the a x_y [a-z]+ \d+ o\w* ,
+-wi -o;fox the [a-z]+ \d+ x
+-x;fox the\send \s* .*
+-xvc;fox .*[a-z]
+-b -n;smile x_y
+-bo;o[a-z] \d+
+-A2;x_y smile 3\.14\s+ zzz
+-B3 -n;x_y smile
+-C1 -n;x_y smile ^$ the\send
+-nC2 -v;[^,]
+-c -C2;x_y
+-m2 -A3 -n;x_y the
+-m1 -B2;smile
+-oC1 -n;x_y
+-A1 -B4 -b;lazy\sdog
+-L;fox zzz
+-l -v;.
+CASES
+
+  # Context over several files: "--" parts the groups of different files too,
+  # whichever thread searched them.
+  head -40 text > a; tail -40 text > b
+  for jobs in 1 4; do
+    "$zorstr" grep -j $jobs -C1 -n x_y a b text > got; grep -C1 -n x_y a b text > want
+    same "context over files, -j $jobs" got want
+  done
+
+  # -F: every byte stands for itself; -e and -f give several patterns, and
+  # a pattern with a line feed in it is two.
+  printf 'a.c abc\n3.14 3x14\n(x \\E a\\Eb\n[z] z\n' > fixed
+  for pattern in 'a.c' '3.14' '(x' '\E' 'a\Eb' '[z]' 'x \'; do
+    "$zorstr" grep -F -o -- "$pattern" fixed > got; grep -F -o -- "$pattern" fixed > want
+    same "grep -F '$pattern'" got want
+  done
+  "$zorstr" grep -Fx '[z] z' fixed > got; grep -Fx '[z] z' fixed > want; same "grep -Fx" got want
+  "$zorstr" grep -Fiw 'ABC' fixed > got; grep -Fiw 'ABC' fixed > want; same "grep -Fiw" got want
+  "$zorstr" grep -n -e x_y -e smile -e '^$' text > got; grep -n -E -e x_y -e smile -e '^$' text > want
+  same "grep -e -e -e" got want
+  "$zorstr" grep -c $'x_y\nsmile' text > got; grep -c $'x_y\nsmile' text > want
+  same "a pattern with a line feed is two" got want
+  printf 'x_y\n(?i)LAZY\n\\d{3}\n' > patterns
+  "$zorstr" grep -n -f patterns text > got; grep -n -P '(?:x_y)|(?:(?i)LAZY)|(?:\d{3})' text > want
+  same "grep -f" got want
+  "$zorstr" grep -wo -e fox -e the -f patterns text > got
+  grep -woP '(?:fox)|(?:the)|(?:x_y)|(?:(?i)LAZY)|(?:\d{3})' text > want
+  same "grep -wo -e -f" got want
+  "$zorstr" grep -f /dev/null text > got; status "an empty pattern file matches nothing" 1 $?
+  "$zorstr" grep -vc -f /dev/null text > got; grep -vc -f /dev/null text > want; same "grep -v -f /dev/null" got want
+  "$zorstr" grep -c -e '' text > got; grep -c -e '' text > want; same "an empty pattern matches every line" got want
+  "$zorstr" grep -f no-such-file text > got 2> err; status "a missing pattern file" 2 $?
+
+  # -z: records end with a zero byte; ^ and $ are the record's edges.
+  printf 'a fox\nthe end\0b\nfox\0\0fox' > records
+  for options in "" "-c" "-o" "-n" "-v" "-b"; do
+    for pattern in fox '^b' 'end$' '^fox'; do
+      # shellcheck disable=SC2086
+      ZORSTR_CHUNK_SIZE=3 "$zorstr" grep -z $options -- "$pattern" records > got
+      # shellcheck disable=SC2086
+      grep -zP $options -- "$pattern" records > want
+      same "grep -z $options '$pattern'" got want
+    done
+  done
+
+  # Files: globs, hidden entries, symbolic links.
+  mkdir -p tree/sub tree/.hidden tree/skip
+  for f in tree/a.txt tree/b.log tree/sub/c.txt tree/.hidden/d.txt tree/skip/e.txt tree/.f.txt; do
+    printf 'fox in %s\n' "$f" > "$f"
+  done
+  ln -s ../a.txt tree/sub/link.txt
+  ln -s ../sub tree/skip/dirlink
+  ln -s .. tree/sub/up
+  for options in "-r" "-R" "-r --include=*.txt" "-r --exclude=*.txt" "-r --exclude-dir=sub" \
+                 "-r --exclude-dir=skip --include=*.txt" "-rl --exclude-dir=.hidden" "-rc --exclude=c*"; do
+    # shellcheck disable=SC2086
+    "$zorstr" grep $options fox tree 2> err | sort > got
+    # shellcheck disable=SC2086
+    grep $options fox tree 2> /dev/null | sort > want
+    same "grep $options" got want
+  done
+  "$zorstr" grep --exclude='*.log' -H fox tree/a.txt tree/b.log > got; grep --exclude='*.log' -H fox tree/a.txt tree/b.log > want
+  same "--exclude on operands" got want
+
+  # Missing files: -s says nothing, the status stays 2; -L, -V.
+  "$zorstr" grep -s fox text no-such-file > got 2> err; status "-s with a missing file" 2 $?
+  [ -s err ] && fail "-s printed: $(cat err)"
+  "$zorstr" grep -L zebra text a > got; status "-L listing every file" 1 $?
+  printf 'text\na\n' > want; same "-L" got want
+  "$zorstr" grep -V > got; status "-V" 0 $?
+  grep -q '^zorstr grep ' got || fail "-V text"
+}
+
+# A large file is searched by several threads at once: the output is the
+# one thread's, whatever the chunk size (the block boundaries move), for
+# line numbers, offsets, counts, colours, -z records, and binary files whose
+# zero byte comes late.
+test_threads() {
+  bash "$here/gen_text.sh" 3000 37 > big
+  printf 'fox without a line feed' >> big
+  { head -c 20000 big; printf '\0 fox\n'; tail -c 20000 big; } > latebin
+  tr '\n' '\0' < big > records
+  for options in "" "-n" "-c" "-v -n" "-o -b" "-in --color=always" "-x -c" "-w -n" "-c -v" "-L" "-m 5 -n" "-C1 -n"; do
+    for file in big latebin; do
+      for cs in 7 333 65536; do
+        # shellcheck disable=SC2086
+        ZORSTR_CHUNK_SIZE=$cs "$zorstr" grep -j 1 $options -- 'fox|^$|quick brown' $file > want 2> wanterr
+        ws=$?
+        # shellcheck disable=SC2086
+        ZORSTR_CHUNK_SIZE=$cs "$zorstr" grep -j 4 $options -- 'fox|^$|quick brown' $file > got 2> err
+        status "-j 4 $options on $file, chunk $cs" $ws $?
+        same "-j 4 $options on $file, chunk $cs" got want
+        same "-j 4 $options on $file, chunk $cs, standard error" err wanterr
+      done
+    done
+  done
+  for cs in 5 4096; do
+    ZORSTR_CHUNK_SIZE=$cs "$zorstr" grep -j 4 -z -n fox records > got
+    ZORSTR_CHUNK_SIZE=$cs "$zorstr" grep -j 1 -z -n fox records > want
+    same "-j 4 -z, chunk $cs" got want
+    ZORSTR_CHUNK_SIZE=$cs "$zorstr" grep -j 4 -n -I fox latebin > got
+    ZORSTR_CHUNK_SIZE=$cs "$zorstr" grep -j 1 -n -I fox latebin > want
+    same "-j 4 -I with a late zero byte, chunk $cs" got want
+  done
+  # Lines longer than a chunk, and longer than what a thread keeps room for.
+  { head -c 30000 big; head -c 200000 /dev/zero | tr '\0' 'x'; printf ' fox\n'; tail -c 30000 big; } > longline
+  for cs in 4096 100000; do
+    ZORSTR_CHUNK_SIZE=$cs "$zorstr" grep -j 4 -n -b 'fox|x{5}' longline | cut -c1-100 > got
+    ZORSTR_CHUNK_SIZE=$cs "$zorstr" grep -j 1 -n -b 'fox|x{5}' longline | cut -c1-100 > want
+    same "-j 4 with a long line, chunk $cs" got want
+  done
+  ZORSTR_CHUNK_SIZE=1000 "$zorstr" grep -j 4 -n fox big > got
+  grep -n fox big > want; same "-j 4 against grep" got want
+}
+
+# Binary files: a zero byte in the first chunk.
+test_binary() {
+  printf 'fox one\n\0\nfox two\nthree\n' > bin
+  printf 'fox\n' > plain
+  for options in "" "-c" "-n" "-o" "-l" "-q" "-a" "-an" "--binary-files=text" "-I" "--binary-files=without-match" \
+                 "-c -a" "-A1"; do
+    for file in bin plain; do
+      # shellcheck disable=SC2086
+      ZORSTR_CHUNK_SIZE=5 "$zorstr" grep $options fox $file > got 2> err
+      zs=$?
+      # shellcheck disable=SC2086
+      grep $options fox $file > want 2> wanterr
+      gs=$?
+      same "binary: grep $options on $file" got want
+      status "binary: grep $options on $file" $gs $zs
+      sed 's/^grep: /zorstr: /' wanterr > wanterr2
+      same "binary: grep $options on $file, standard error" err wanterr2
+    done
+  done
+  "$zorstr" grep fox bin plain > got 2> err; grep fox bin plain > want 2> wanterr
+  same "binary among text files" got want
+  "$zorstr" grep -c fox -I bin plain > got; grep -c fox -I bin plain > want
+  same "-I counts nothing in a binary file" got want
+  "$zorstr" grep -v zebra bin 2> /dev/null | od -c | grep -q '\\0' && fail "a zero byte reached the output"
+}
+
+# A pipe is searched as its lines arrive: the writer sends the second line
+# only once the first has come out.
+test_stream() {
+  mkfifo pipe
+  for options in "--line-buffered" "--line-buffered -n" "--line-buffered -c"; do
+    : > out
+    # shellcheck disable=SC2086
+    "$zorstr" grep $options ERROR < pipe > out &
+    reader=$!
+    {
+      printf 'ERROR one\nok\n'
+      for _ in $(seq 100); do [ -s out ] && break; sleep 0.1; done
+      printf 'ERROR two\n'
+    } > pipe
+    wait $reader
+    case "$options" in
+      *-c*) printf '2\n' > want ;;  # a count comes at the end
+      *-n*) printf '1:ERROR one\n3:ERROR two\n' > want ;;
+      *) printf 'ERROR one\nERROR two\n' > want ;;
+    esac
+    same "grep $options from a pipe" out want
+  done
+  # Without the first line printed at once, the writer above gives up after
+  # 10 s; time that here: the whole exchange must take far less.
+  start=$(date +%s)
+  "$zorstr" grep --line-buffered ERROR < pipe > out &
+  reader=$!
+  { printf 'ERROR one\n'; for _ in $(seq 100); do [ -s out ] && break; sleep 0.1; done; printf 'ERROR two\n'; } > pipe
+  wait $reader
+  [ $(( $(date +%s) - start )) -lt 8 ] || fail "the first line waited for the end of the pipe"
+}
+
+# Long lines: a search whose work grows with the line finds its match on a
+# line of megabytes; a search beyond the work budget is named and skipped.
+test_longlines() {
+  { printf 'short\n'; base64 -w0 < /dev/urandom | tr -dc 'a-z' | head -c 3000000; printf 'b\nlast\n'; } > long
+  "$zorstr" grep -c '[a-z]+b' long > got; printf '1\n' > want; same "[a-z]+b on a 3 MB line" got want
+  "$zorstr" grep -o '[a-z]+b' long | wc -c > got; grep -oE '[a-z]+b' long | wc -c > want
+  same "-o [a-z]+b on a 3 MB line" got want
+  "$zorstr" grep -n '(a|b)+$' long | cut -c1-2 > got; printf '2:\n' > want; same "(a|b)+\$ on a 3 MB line" got want
+  "$zorstr" replace '[a-z]+b$' X long > got; printf 'short\nX\nlast\n' > want; same "replace on a 3 MB line" got want
+  # Backtracking without end: the work budget ends it, and the line is named.
+  { printf 'fox\n'; head -c 5000 /dev/zero | tr '\0' 'a'; printf '\nfox\n'; } > hard
+  "$zorstr" grep -n '(a|aa)+b|fox' hard > got 2> err; status "a search beyond the work budget" 2 $?
+  printf '1:fox\n3:fox\n' > want; same "the lines around the one beyond the budget" got want
+  grep -q '^zorstr: hard:2: .*work budget' err || fail "the line beyond the budget is named: $(cat err)"
+}
+
+# Ignoring case, non-ASCII letters of UTF-8 text match either case, as in
+# grep and sed in a UTF-8 locale.
+test_ignorecase() {
+  printf 'Émile Zola\nemile\nÉMILE\nélan ÉLAN\nSTRASSE\nÀ la carte, à LA CARTE\nçà et là\n' > names
+  bash "$here/gen_text.sh" 200 31 >> names
+  for pattern in émile 'ÉLAN' 'à la' 'ÇÀ' 'Émile|élan' 'NAÏVE' 'ÉMILE Z'; do
+    for options in "-i" "-io" "-ic" "-in -v"; do
+      for cs in 3 65536; do
+        # shellcheck disable=SC2086
+        ZORSTR_CHUNK_SIZE=$cs "$zorstr" grep $options -- "$pattern" names > got
+        # shellcheck disable=SC2086
+        LC_ALL=C.UTF-8 grep -P $options -- "$pattern" names > want
+        same "grep $options '$pattern' chunk $cs" got want
+      done
+    done
+    "$zorstr" replace -g -i -- "$pattern" '<$&>' names > got
+    LC_ALL=C.UTF-8 sed -E "s/$pattern/<&>/gI" names > want
+    same "replace -g -i '$pattern'" got want
+  done
+}
+
 test_replace() {
   bash "$here/gen_text.sh" 400 17 > text
   printf 'fox at the end' >> text
@@ -355,10 +703,52 @@ CASES
   { printf 'X\n'; head -c 50000 /dev/zero | tr '\0' 'a'; printf 'b\nX\n'; } > want
   same "the line beyond the limit is copied unchanged" got want
   grep -q '^zorstr: long:2: .*match limit' err || fail "replace names the line beyond the limit: $(cat err)"
-  "$zorstr" replace zebra x small > got; status "replace without a match" 1 $?
+  # Exit status 0 whenever the input was copied, as sed's.
+  "$zorstr" replace zebra x small > got; zs=$?; sed 's/zebra/x/' small > /dev/null
+  status "replace without a match" $? $zs
   same "replace without a match copies the text" got small
+  "$zorstr" replace b x small > got; status "replace with a match" 0 $?
+  # A reference to a group the pattern lacks is refused before any output.
+  for args in "(b) [\$10]" "b \$1" "(a)(b) \$3"; do
+    # shellcheck disable=SC2086
+    "$zorstr" replace $args small > got 2> err; status "replace $args" 2 $?
+    [ -s got ] && fail "replace $args wrote output"
+    grep -q 'the format refers to group' err || fail "replace $args: $(cat err)"
+  done
+  "$zorstr" replace '(a)(b)?' '$2$1' small > got; sed -E 's/(a)(b)?/\2\1/' small > want
+  same "a reference to a group that took no part gives nothing" got want
   "$zorstr" replace a '$x' small > got 2> err; status "bad format" 2 $?
   grep -q StatusBadReference err || fail "bad format names the status"
+}
+
+test_debug() {
+  # The program as the library compiled it: header fields, then the instructions.
+  "$zorstr" debug-pattern 'a(b|cd)*e' > got; status "debug-pattern" 0 $?
+  cat > want <<'END'
+program: 8 instructions, captures 1, options -
+required literal: instruction 7
+literal prefix: none
+   0 OpByte 'a'
+   1 OpCaptureGroup group=1 body=3 capture=1
+   2   OpByte 'b'
+   3   OpAltEnd group=1 options=-
+   4   OpString length=2 "cd"
+   5 OpGroupEnd group=1 options=-
+   6 OpGreedyQuant min=0 max=unbounded
+   7 OpByte 'e' options=-
+END
+  same "debug-pattern program" got want
+  # The option flags reach the compiler; the prefix kinds show.
+  "$zorstr" debug-pattern -i --multiline --dotall -g 'abc' > got
+  printf 'program: 1 instruction, captures 0, options smig\nrequired literal: instruction 0\nliteral prefix: a mandatory literal at instruction 0\n   0 OpString length=3 options=smig "abc"\n' > want
+  same "debug-pattern with options" got want
+  "$zorstr" debug-pattern --extended 'ab | c' | grep -q '^literal prefix: an alternation of literals$' ||
+    fail "debug-pattern alternation of literals"
+  # A pattern error is shown as by grep, with nothing on standard output.
+  "$zorstr" debug-pattern '(ab' > got 2> err; status "debug-pattern of a bad pattern" 2 $?
+  [ -s got ] && fail "debug-pattern of a bad pattern wrote to standard output"
+  printf 'zorstr: bad pattern: missing )\n  (ab\n     ^\n' > want
+  same "debug-pattern caret" err want
 }
 
 "test_$group"

@@ -169,6 +169,151 @@ TEST(CppUtf, MalformedInputIsCarriedThrough) {
     EXPECT_EQ(zorch::utf16_to_utf8(std::u16string(1, char16_t(0xDE00))).value(), "\xed\xb8\x80");
 }
 
+// Every editing call against the standard library's own string operations.
+TEST(CppEdit, JoinsInsertsAndRemoves) {
+    EXPECT_EQ(zorch::concat("ab", "cd").value(), "abcd");
+    EXPECT_EQ(zorch::concat("", std::string_view{}).value(), "");
+    EXPECT_EQ(zorch::concat(Oversized(), "x").status().code(), StatusBadLength);
+
+    const std::vector<std::string> words = {"ab", "", "c"};
+    EXPECT_EQ(zorch::join(words).value(), "abc");
+    EXPECT_EQ(zorch::join(words, ',').value(), "ab,,c") << "empty strings keep their separators";
+    EXPECT_EQ(zorch::join({"x"}, ',').value(), "x");
+    EXPECT_EQ(zorch::join(std::vector<std::string_view>{}, ',').value(), "") << "joining nothing gives nothing";
+    EXPECT_EQ(zorch::join({"a", "b"}).value(), "ab");
+
+    const std::string text = "hello";
+    for (std::size_t pos = 0; pos <= text.size() + 1; ++pos) {
+        SCOPED_TRACE(pos);
+        std::string expected = text, inPlace = text;
+        if (pos <= text.size()) {
+            expected.insert(pos, "XY");
+            EXPECT_EQ(zorch::insert(text, pos, "XY").value(), expected);
+            EXPECT_TRUE(zorch::insert_in_place(inPlace, pos, "XY").ok());
+            EXPECT_EQ(inPlace, expected);
+        } else {
+            EXPECT_EQ(zorch::insert(text, pos, "XY").status().code(), StatusBadLength);
+            EXPECT_EQ(zorch::insert_in_place(inPlace, pos, "XY").code(), StatusBadLength);
+            EXPECT_EQ(inPlace, text) << "a refused insertion leaves the string as it was";
+        }
+        for (std::size_t count = 0; count <= 3; ++count) {
+            std::string removed = text;
+            if (pos + count <= text.size()) {
+                EXPECT_EQ(zorch::remove(text, pos, count).value(), std::string(text).erase(pos, count));
+                EXPECT_TRUE(zorch::remove_in_place(removed, pos, count).ok());
+                EXPECT_EQ(removed, std::string(text).erase(pos, count));
+            } else {
+                EXPECT_EQ(zorch::remove(text, pos, count).status().code(), StatusBadLength);
+                EXPECT_EQ(zorch::remove_in_place(removed, pos, count).code(), StatusBadLength);
+                EXPECT_EQ(removed, text);
+            }
+        }
+    }
+    // Inserting a string into itself: its bytes are read before it grows.
+    std::string self = "abc";
+    EXPECT_TRUE(zorch::insert_in_place(self, 1, self).ok());
+    EXPECT_EQ(self, "aabcbc");
+}
+
+TEST(CppEdit, TrimsMapsAndReplacesBytes) {
+    std::string padded = "--a-b--";
+    EXPECT_TRUE(zorch::trim_in_place(padded, '-').ok());
+    EXPECT_EQ(padded, "a-b");
+    std::string allTrimmed = "----";
+    EXPECT_TRUE(zorch::trim_in_place(allTrimmed, '-').ok());
+    EXPECT_EQ(allTrimmed, "");
+
+    std::string every;
+    for (int b = 0; b < 256; ++b) every += char(b);
+    std::string lower = every, upper = every;
+    for (char& c : lower) if (c >= 'A' && c <= 'Z') c = char(c + 32);
+    for (char& c : upper) if (c >= 'a' && c <= 'z') c = char(c - 32);
+    EXPECT_EQ(zorch::to_lower_latin(every).value(), lower);
+    EXPECT_EQ(zorch::to_upper_latin(every).value(), upper);
+    std::string mapped = every;
+    EXPECT_TRUE(zorch::to_lower_latin_in_place(mapped).ok());
+    EXPECT_EQ(mapped, lower);
+    EXPECT_TRUE(zorch::to_upper_latin_in_place(mapped).ok());
+    EXPECT_EQ(mapped, upper);
+    EXPECT_TRUE(zorch::to_upper_latin_in_place(std::span<char>{}).ok());
+
+    EXPECT_EQ(zorch::replace_byte("a,b,,c", ',', ';').value(), "a;b;;c");
+    EXPECT_EQ(zorch::replace_byte("", ',', ';').value(), "");
+    std::string commas = "\xff,\xff";
+    EXPECT_TRUE(zorch::replace_byte_in_place(commas, '\xff', '!').ok());
+    EXPECT_EQ(commas, "!,!");
+}
+
+TEST(CppEdit, SplitsIntoViewsOfTheText) {
+    const struct {
+        std::string_view text;
+        std::vector<std::string_view> pieces;
+    } cases[] = {
+        {"", {}},
+        {"a,b", {"a", "b"}},
+        {",a,,", {"", "a", ""}},  // no empty piece after the final comma
+        {"a,", {"a"}},
+        {",", {""}},
+        {"abc", {"abc"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto pieces = zorch::split(c.text, ',').value();
+        EXPECT_EQ(pieces, c.pieces);
+        for (std::string_view piece : pieces)
+            EXPECT_TRUE(piece.data() >= c.text.data() && piece.data() + piece.size() <= c.text.data() + c.text.size())
+                << "a view into the text";
+    }
+    // More pieces than one call of the library has slots for.
+    std::string many;
+    std::vector<std::string> expected;
+    for (int k = 0; k < 300; ++k) {
+        expected.push_back(std::string(std::size_t(k % 5), char('a' + k % 26)));
+        many += expected.back() + ";";
+    }
+    const auto pieces = zorch::split(many, ';').value();
+    ASSERT_EQ(pieces.size(), expected.size());
+    for (std::size_t k = 0; k < pieces.size(); ++k) EXPECT_EQ(pieces[k], expected[k]) << k;
+    EXPECT_EQ(zorch::split(Oversized(), ',').status().code(), StatusBadLength);
+}
+
+TEST(CppSearch, ZeroTerminatedAndUtf8Strings) {
+    EXPECT_EQ(zorch::find_z("abcabc", 'c').value(), zorch::position{2});
+    EXPECT_EQ(zorch::find_z("abc", '\0').value(), zorch::position{3}) << "the terminator is found";
+    EXPECT_EQ(zorch::find_z("abcabc", "ca").value(), zorch::position{2});
+    EXPECT_EQ(zorch::find_z("abc", "x").value(), zorch::position{});
+    EXPECT_EQ(zorch::find_z(nullptr, 'a').status().code(), StatusNullPointer);
+
+    EXPECT_EQ(zorch::find(u8"grüße", u8"ü").value(), zorch::position{2});
+    EXPECT_EQ(zorch::rfind(u8"aüaü", u8"ü").value(), zorch::position{4});
+    EXPECT_EQ(zorch::find(u8"abc", u8'c').value(), zorch::position{2});
+    EXPECT_EQ(zorch::find_any(u8"xyz", u8"zy").value(), zorch::position{1});
+    EXPECT_EQ(zorch::compare(u8"ä", u8"a").value(), 0xC3 - 'a');
+    EXPECT_TRUE(zorch::equal(u8"ß", zorch::as_u8("\xC3\x9F")).value());
+    EXPECT_EQ(zorch::hash_sj2(u8"grüße").value(), zorch::hash_sj2(zorch::as_chars(u8"grüße")).value());
+    EXPECT_EQ(zorch::utf8_to_utf16(u8"grüße").value(), u"grüße");
+    // (GoogleTest as built here prints no std::u8string: compared as chars.)
+    EXPECT_EQ(zorch::as_chars(zorch::utf16_to_u8string(u"grüße").value()), zorch::as_chars(u8"grüße"));
+
+    const LibVersionInfo& version = zorch::version();
+    EXPECT_EQ(&version, zorchGetLibVersion());
+}
+
+// A loop over the value of a temporary result: the value must outlive the
+// result, which dies before the body runs (AddressSanitizer sees it).
+TEST(CppResult, LoopsOverTheValueOfATemporary) {
+    std::u16string seen;
+    for (auto unit : zorch::utf8_to_utf16("h\xC3\xA9!").value()) seen += unit;
+    EXPECT_EQ(seen, u"h\u00e9!");
+    std::string joined;
+    for (const auto& piece : *zorch::split("a,b,c", ',')) joined += piece;
+    EXPECT_EQ(joined, "abc");
+    static_assert(std::is_same_v<decltype(zorch::utf8_to_utf16("").value()), std::u16string>,
+                  "an rvalue result gives its value itself");
+    using constant = const zorch::result<std::string>;
+    static_assert(std::is_same_v<decltype(std::declval<constant>().value()), std::string>, "also a const one");
+}
+
 TEST(CppStatus, NamesAndMeaningsForEveryCode) {
 #define ZORCH_CODE(code) {code, #code}
     const std::pair<StatusCode, const char*> codes[] = {

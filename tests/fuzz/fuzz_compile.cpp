@@ -12,7 +12,7 @@
 #include "guarded_buffer.h"
 #include "program_details.h"
 #include "program_invariants.h"
-#include "zorch.h"
+#include "zorch.hpp"
 
 namespace {
 
@@ -40,12 +40,6 @@ int32_t OptionBits(const char* options) {
     return bits;
 }
 
-// Which of a, b, c (bits 1, 2, 4) every opcode defines in every place it
-// can stand, from OpByte to OpGrapheme.
-constexpr uint8_t kDefinedOperands[] = {1, 2, 3, 3, 1, 1, 3, 7, 3, 3, 7, 7, 3, 3,
-                                        7, 3, 7, 3, 3, 7, 1, 0, 1, 3, 7, 7, 0};
-static_assert(sizeof(kDefinedOperands) == OpGrapheme - OpByte + 1);
-
 // The header and every defined operand, which must not depend on what the
 // object held before compilation.
 bool SameProgram(const RegExpState* x, const RegExpState* y) {
@@ -54,11 +48,14 @@ bool SameProgram(const RegExpState* x, const RegExpState* y) {
         const RegExpInstruction& a = x->program[i];
         const RegExpInstruction& b = y->program[i];
         if (a.opcode != b.opcode) return false;
-        const uint8_t defined = kDefinedOperands[a.opcode - OpByte];
-        if (((defined & 1) && a.a != b.a) || ((defined & 2) && a.b != b.b) || ((defined & 4) && a.c != b.c))
+        // The operands the opcode table says are always written.
+        const zorch::OpcodeInfo& info = *zorch::opcode_info(a.opcode);
+        if ((zorch::operand_always_written(info.a) && a.a != b.a) ||
+            (zorch::operand_always_written(info.b) && a.b != b.b) ||
+            (zorch::operand_always_written(info.c) && a.c != b.c))
             return false;
-        if (a.opcode == OpString && std::memcmp(a.p, b.p, size_t(a.b)) != 0) return false;
-        if (a.opcode == OpCodeRanges && a.p != b.p) return false;
+        if (info.p == OperandText && std::memcmp(a.p, b.p, size_t(a.b)) != 0) return false;
+        if (info.p == OperandScript && a.p != b.p) return false;
     }
     return true;
 }
@@ -101,9 +98,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     std::string fault = zorch::test::ProgramFault(state, object.size(), size_t(length));
-    if (fault.empty()) fault = zorch::fuzz::DetailFault(state, pattern, bits);
+    // A program that passed the structural checks can be dumped safely.
+    std::string dump;
+    if (fault.empty()) {
+        fault = zorch::fuzz::DetailFault(state, pattern, bits);
+        if (!fault.empty()) dump = zorch::dump_program(*state);
+    }
     if (!fault.empty()) {
-        std::fprintf(stderr, "pattern \"%s\": %s\n", pattern, fault.c_str());
+        std::fprintf(stderr, "pattern \"%s\": %s\n%s", pattern, fault.c_str(), dump.c_str());
         ZORCH_FUZZ_CHECK(fault.empty());
     }
 

@@ -1,8 +1,9 @@
 // zorstr grep on fuzzed options, a fuzzed pattern and fuzzed input lines, read
 // in chunks of 61 bytes so that lines and characters cross the chunk edges.
 // The input is: option words separated by 0x01, the pattern last, then 0x00
-// and the text. Only words that look like options are kept, and the one file
-// operand is always the fuzzed text, so no input reads anything else; the
+// and the text. Only words that look like options are kept (but no -f, which
+// reads patterns from a file), and the one file operand is always the fuzzed
+// text, so no input reads anything else; the
 // match limit is kept small. Checked:
 // the command returns one of its exit statuses, and nothing crashes.
 #include <fcntl.h>
@@ -48,8 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string pattern = words.back();
     words.pop_back();
     std::vector<std::string> argvWords;
-    for (const std::string& word : words)
-        if (word.size() >= 2 && word[0] == '-' && word != "--help" && word != "--") argvWords.push_back(word);
+    for (const std::string& word : words) {
+        if (word.size() < 2 || word[0] != '-' || word == "--help" || word == "--") continue;
+        // -f and --file would read patterns from another file, or wait on standard input.
+        const bool shortCluster = word[1] != '-';
+        if ((shortCluster && word.find('f') != std::string::npos) || word.rfind("--file", 0) == 0) continue;
+        argvWords.push_back(word);
+    }
     // A small match limit, after the fuzzed options so that it holds: the
     // step budget grows with the limit, and catastrophic patterns would run
     // for seconds under the sanitizers.

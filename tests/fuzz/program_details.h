@@ -1,11 +1,13 @@
 // Rules of a compiled program that go beyond the shared structural checks of
 // program_invariants.h, and that only the fuzzer's odd patterns tend to
-// break: the header summaries equal what the finished program calls for
-// (literal-prefix kind, required literal, line-start anchor), the pool holds
+// break: the header summaries keep their promises (a required literal or a
+// literal prefix every match holds, a line-start anchor where the pattern
+// opens with .* or .+) and are found for plain literal patterns, the pool holds
 // the strings in program order, quantifiers follow something repeatable,
 // repeat marks agree with the group's quantifier, operand letters are known.
 #pragma once
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,11 +18,10 @@
 
 namespace zorch::fuzz {
 
-inline bool IsQuantifier(uint32_t op) { return op == OpGreedyQuant || op == OpLazyQuant; }
-inline bool IsLiteral(uint32_t op) { return op == OpByte || op == OpString; }
-inline bool IsLookaround(uint32_t op) { return op >= OpLookbehind && op <= OpNegLookahead; }
-// OpLookbehind to OpOnceGroup: the instructions that open a body.
-inline bool OpensGroup(uint32_t op) { return op >= OpLookbehind && op <= OpOnceGroup; }
+inline bool IsQuantifier(uint32_t op) { return opcode_has(op, OpTraitQuantifier); }
+inline bool IsLiteral(uint32_t op) { return opcode_has(op, OpTraitLiteral); }
+inline bool IsLookaround(uint32_t op) { return opcode_has(op, OpTraitLookaround); }
+inline bool OpensGroup(uint32_t op) { return opcode_has(op, OpTraitOpensGroup); }
 inline bool IsOneOf(int32_t value, const char* letters) {
     return value > 0 && value < 0x80 && std::strchr(letters, value) != nullptr;
 }
@@ -33,22 +34,26 @@ inline bool WantsLineStartAnchor(const char* pattern) {
     return length >= 6 && (std::memcmp(pattern, "(?:.*)", 6) == 0 || std::memcmp(pattern, "(?:.+)", 6) == 0);
 }
 
-// The literal-prefix kind that the finished program calls for.
-inline int32_t ExpectedPrefixKind(const RegExpState* state) {
-    const int32_t n = state->instructionCount;
-    const RegExpInstruction* program = state->program;
-    bool anyAlternative = false;
-    for (int32_t i = 0; i < n; ++i) anyAlternative |= program[i].opcode == OpAltEnd;
-    if (n > 0 && state->requiredLiteral != -2 && IsLiteral(program[0].opcode) && !anyAlternative &&
-        !(n > 1 && IsQuantifier(program[1].opcode) && program[1].a == 0))
-        return 1;
-    if (n >= 3 && n % 2 == 1) {
-        bool alternationOfLiterals = true;
-        for (int32_t i = 0; i < n; ++i)
-            alternationOfLiterals &= i % 2 == 1 ? program[i].opcode == OpAltEnd : IsLiteral(program[i].opcode);
-        if (alternationOfLiterals) return 2;
+// Read from the pattern alone: a pattern of letters and digits, or of such
+// runs joined by |, is one literal (kind RegExpPrefixLiteral) or an
+// alternation of literals (RegExpPrefixAlternation); -1 for any other pattern,
+// whose kind this does not predict.
+inline int32_t PlainLiteralKind(const char* pattern) {
+    bool alternation = false;
+    bool runEmpty = true;
+    for (const char* p = pattern; *p != 0; ++p) {
+        if (*p == '|') {
+            if (runEmpty) return -1;
+            alternation = true;
+            runEmpty = true;
+        } else if (std::isalnum(static_cast<unsigned char>(*p))) {
+            runEmpty = false;
+        } else {
+            return -1;
+        }
     }
-    return 0;
+    if (runEmpty) return -1;
+    return alternation ? RegExpPrefixAlternation : RegExpPrefixLiteral;
 }
 
 // The first broken rule of a program that passed the shared checks, compiled
@@ -116,9 +121,17 @@ inline std::string DetailFault(const RegExpState* state, const char* pattern, in
     // A top-level alternative disables the required literal for good; a kept
     // one may be followed only by its own quantifier, which keeps it mandatory.
     const int32_t r = state->requiredLiteral;
-    if ((r == -2) != topLevelAlternative) return "required literal disagrees with the top-level alternatives";
+    if ((r == ZORCH_REGEXP_REQUIRED_LITERAL_DISABLED) != topLevelAlternative)
+        return "required literal disagrees with the top-level alternatives";
     if (r >= 0 && r + 1 < n && program[r + 1].a < 1) return "required literal made optional by its quantifier";
-    if (state->literalPrefixKind != ExpectedPrefixKind(state)) return "literal-prefix kind disagrees with the program";
+    // A literal prefix must be one that every match begins with.
+    if (state->literalPrefixKind == RegExpPrefixLiteral && n > 1 && IsQuantifier(program[1].opcode) &&
+        program[1].a < 1)
+        return "literal prefix made optional by its quantifier";
+    const int32_t plain = PlainLiteralKind(pattern);
+    if (plain >= 0 && state->literalPrefixKind != plain)
+        return "literal-prefix kind missed for a plain literal pattern";
+    if (plain == RegExpPrefixLiteral && r != n - 1) return "required literal missed for a plain literal pattern";
     return {};
 }
 

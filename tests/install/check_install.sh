@@ -47,6 +47,18 @@ check_prefix() {
     # The library finds its companion beside itself, whatever the program says.
     readelf -d "$libdir/libzorch.so" | grep -q 'R.*PATH.*\[\$ORIGIN\]' || fail "libzorch.so has no \$ORIGIN run path"
   fi
+  # The installed tool starts and searches, with no help from the loader's paths.
+  "$prefix/bin/zorstr" version > "$work/run.txt" 2>&1 || fail "installed zorstr does not start: $(cat "$work/run.txt")"
+  grep -q '^zorstr ' "$work/run.txt" || fail "installed zorstr version printed: $(cat "$work/run.txt")"
+  "$prefix/bin/zorstr" grep -c fox "$examples/sample.txt" > "$work/run.txt" || fail "installed zorstr grep failed"
+  # Its man page reads without a warning; its completion loads.
+  test -f "$prefix/share/man/man1/zorstr.1" || fail "zorstr.1 not installed"
+  if command -v groff > /dev/null; then
+    groff -man -Tutf8 -ww -z "$prefix/share/man/man1/zorstr.1" > "$work/man.txt" 2>&1 || fail "man page: $(cat "$work/man.txt")"
+    [ -s "$work/man.txt" ] && fail "man page warnings: $(cat "$work/man.txt")"
+  fi
+  bash -c "source '$prefix/share/bash-completion/completions/zorstr' && complete -p zorstr" > /dev/null ||
+    fail "the bash completion does not load"
 
   local out=$work/$name
   cmake -S "$source_dir/tests/install/consumer" -B "$out/cmake" -DCMAKE_PREFIX_PATH="$prefix" \

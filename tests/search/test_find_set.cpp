@@ -13,6 +13,7 @@
 
 #include "guarded_buffer.h"
 #include "random_bytes.h"
+#include "kernels/byte_set.h"
 #include "search/find_set.h"
 #include "set_search_model.h"
 #include "zorch.h"
@@ -220,3 +221,32 @@ TEST(FindSet, RandomInputsAgreeWithTheModel) {
 }
 
 }  // namespace
+
+// The span of a set of ASCII bytes kept as membership rows (the pattern
+// matcher's class runs): every length up to 100 on both sides of the
+// 16-, 32- and 64-byte steps, with the text next to an inaccessible page at
+// either end, against a scalar walk. Bytes of 0x80 and more end every span.
+TEST(AsciiSetSpan, AgreesWithAScalarWalk) {
+    zorch::test::RandomBytes random(77);
+    for (int round = 0; round < 40; ++round) {
+        uint64_t bits[2] = {random.engine()() | uint64_t(random.engine()()) << 32,
+                            random.engine()() | uint64_t(random.engine()()) << 32};
+        if (round % 4 == 0) bits[0] = bits[1] = ~uint64_t(0);  // every ASCII byte: only a high byte ends the span
+        const zorch::kernels::AsciiRows rows = zorch::kernels::AsciiRowsOf(bits);
+        auto member = [&](uint8_t b) { return b < 0x80 && ((bits[b >> 6] >> (b & 63)) & 1) != 0; };
+        for (int32_t len = 0; len <= 100; ++len) {
+            std::vector<uint8_t> text(static_cast<size_t>(len), 0);
+            for (uint8_t& b : text) {
+                // Mostly members, so that spans are long.
+                do b = uint8_t(random.Below(random.Below(40) == 0 ? 256 : 128));
+                while (!member(b) && random.Below(8) != 0);
+            }
+            int32_t expected = 0;
+            while (expected < len && member(text[size_t(expected)])) ++expected;
+            for (auto guard : {zorch::test::GuardedBuffer::Guard::AtEnd, zorch::test::GuardedBuffer::Guard::AtStart}) {
+                const zorch::test::GuardedBuffer buffer = zorch::test::Guarded(text.data(), text.size(), guard);
+                ASSERT_EQ(zorch::kernels::SpanOfAsciiSet(rows, buffer.data(), len), expected) << "len " << len;
+            }
+        }
+    }
+}

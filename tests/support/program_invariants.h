@@ -38,7 +38,7 @@ inline std::string ProgramFault(const RegExpState* state, size_t objectSize, siz
         const RegExpInstruction& ins = program[i];
         const uint32_t op = ins.opcode;
         const std::string at = " at " + std::to_string(i);
-        if (op < OpByte || op > OpGrapheme) return "bad opcode" + at;
+        if (opcode_info(op) == nullptr) return "bad opcode" + at;
         if (!open.empty() && i > open.back().endIndex) return "group body not closed" + at;
         switch (op) {
             case OpAltEnd:
@@ -64,27 +64,24 @@ inline std::string ProgramFault(const RegExpState* state, size_t objectSize, siz
             case OpCharSet:
                 if (ins.b < 1 || int64_t(i) + ins.b >= n) return "class items out of range" + at;
                 for (int32_t k = i + 1; k <= i + ins.b; ++k) {
-                    const uint32_t item = program[k].opcode;
-                    if (!(item == OpByte || item == OpCodePoint || item == OpByteRange || item == OpClassEscape ||
-                          item == OpProperty || item == OpCodeRange || item == OpCodeRanges))
-                        return "bad class item" + at;
+                    if (!opcode_has(program[k].opcode, OpTraitClassItem)) return "bad class item" + at;
                 }
                 i += ins.b;
                 break;
             default: break;
         }
-        if (op >= OpLookbehind && op <= OpOnceGroup) {
-            const bool positive = op >= OpFlagGroup && op <= OpGroup;
+        if (opcode_has(op, OpTraitOpensGroup)) {
+            const bool positive = !opcode_has(op, OpTraitSubprogram);
             if (ins.b < 0 || int64_t(i) + ins.b + 1 >= n) return "group end out of range" + at;
             if ((ins.a > 0) != positive || ins.a == 0) return "group number of the wrong sign" + at;
             if (!open.empty() && i + ins.b + 1 > open.back().endIndex) return "groups not nested" + at;
             if (program[i + ins.b + 1].opcode != OpGroupEnd) return "group body not ended by its end marker" + at;
             if (op == OpCondGroup) {
                 const uint32_t condition = ins.b > 0 ? program[i + 1].opcode : 0;
-                if (condition != OpBackref && !(condition >= OpLookbehind && condition <= OpNegLookahead))
+                if (condition != OpBackref && !opcode_has(condition, OpTraitLookaround))
                     return "condition neither a reference nor a lookaround" + at;
             }
-            if ((op == OpLookbehind || op == OpNegLookbehind) && ins.c < 0) return "negative lookbehind length" + at;
+            if (opcode_has(op, OpTraitLookbehind) && ins.c < 0) return "negative lookbehind length" + at;
             open.push_back({ins.a, i + ins.b + 1});
             groupNumbers.push_back(ins.a < 0 ? -ins.a : ins.a);
             if (op == OpCaptureGroup) captureNumbers.push_back(ins.c);
@@ -103,21 +100,20 @@ inline std::string ProgramFault(const RegExpState* state, size_t objectSize, siz
     }
 
     const int32_t required = state->requiredLiteral;
-    if (required >= n || required < -2) return "required literal out of range";
+    if (required >= n || required < ZORCH_REGEXP_REQUIRED_LITERAL_DISABLED) return "required literal out of range";
     if (required >= 0) {
-        if (program[required].opcode != OpByte && program[required].opcode != OpString)
-            return "required literal is no literal";
+        if (!opcode_has(program[required].opcode, OpTraitLiteral)) return "required literal is no literal";
         for (int32_t i = required + 1; i < n; ++i)
-            if (program[i].opcode != OpGreedyQuant && program[i].opcode != OpLazyQuant)
+            if (!opcode_has(program[i].opcode, OpTraitQuantifier))
                 return "required literal is not the last item";
     }
-    const auto isLiteral = [&](int32_t i) { return program[i].opcode == OpByte || program[i].opcode == OpString; };
+    const auto isLiteral = [&](int32_t i) { return opcode_has(program[i].opcode, OpTraitLiteral); };
     switch (state->literalPrefixKind) {
-        case 0: break;
-        case 1:
+        case RegExpPrefixNone: break;
+        case RegExpPrefixLiteral:
             if (n < 1 || !isLiteral(0) || anyAlternation) return "literal prefix without a leading literal";
             break;
-        case 2:
+        case RegExpPrefixAlternation:
             if (n < 3 || n % 2 == 0) return "alternation of literals of even length";
             for (int32_t i = 0; i < n; ++i)
                 if ((i % 2 == 1) ? program[i].opcode != OpAltEnd : !isLiteral(i))

@@ -36,7 +36,10 @@ public:
 private:
     std::string Alternation(int depth, bool topLevel) {
         std::string out = Sequence(depth);
-        while (random_.Below(topLevel ? 5 : 4) == 0) out += "|" + Sequence(depth);
+        while (random_.Below(topLevel ? 5 : 4) == 0) {
+            out += '|';
+            out += Sequence(depth);
+        }
         return out;
     }
 
@@ -77,13 +80,15 @@ private:
                 for (size_t k = 0; k < closed_.size(); ++k)
                     if (closed_[k]) usable.push_back(int(k) + 1);
                 if (usable.empty()) return "b";
-                return "\\" + std::to_string(usable[random_.Below(usable.size())]);
+                return std::string(1, '\\').append(std::to_string(usable[random_.Below(usable.size())]));
             }
             case 6: return "a";
             case 7: case 8: {
                 const size_t number = closed_.size();
                 closed_.push_back(false);
-                std::string out = "(" + Alternation(depth - 1, false) + ")";
+                std::string out(1, '(');
+                out += Alternation(depth - 1, false);
+                out += ')';
                 closed_[number] = true;
                 return random_.Below(2) == 0 ? out + Quantifier(true) : out;
             }

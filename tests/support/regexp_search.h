@@ -38,11 +38,22 @@ struct SearchOutcome {
     std::string records;
 };
 
+// One record as "{start,length}". Built by appends: a literal + a temporary
+// string draws a false -Wrestrict from GCC 12's inlined char_traits.
+inline std::string RecordText(long start, long length) {
+    std::string text(1, '{');
+    text += std::to_string(start);
+    text += ',';
+    text += std::to_string(length);
+    text += '}';
+    return text;
+}
+
 inline std::string RecordsText(const RegExpMatch* records, int32_t count, const uint8_t* subject) {
     std::string text;
     for (int32_t k = 0; k < count; ++k) {
         const long start = records[k].start == nullptr ? -1L : long(records[k].start - subject);
-        text += "{" + std::to_string(start) + "," + std::to_string(records[k].length) + "}";
+        text += RecordText(start, records[k].length);
     }
     return text;
 }

@@ -4,6 +4,7 @@
 // status, count and output of many rounds; the records must equal one made by
 // a single thread before. Built with ThreadSanitizer (scripts/tsan.sh), the
 // run must also draw no report: the library shares nothing between calls.
+// The eight threads also share one const zorch::regex, as C++ callers may.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "zorch.h"
+#include "zorch.hpp"
 
 namespace {
 
@@ -71,6 +73,26 @@ private:
     std::vector<int64_t> values_;
     std::string failures_;
 };
+
+// The searches of one shared const zorch::regex, folded into a record: the
+// first match, every match, the whole-subject match and a replacement.
+void RunSharedRegex(const zorch::regex& re, const SharedInputs& in, Record& out) {
+    const auto first = re.find(in.text);
+    out.Ok(first.status().code());
+    if (first && *first) out.Add(int64_t((*first)->position())), out.Bytes((*first)->str().data(), (*first)->length());
+    const auto all = re.find_all(in.text);
+    out.Ok(all.status().code());
+    if (all) {
+        out.Add(int64_t(all->size()));
+        for (const zorch::match& m : *all) out.Add(int64_t(m.position())), out.Add(int64_t(m.length()));
+    }
+    const auto whole = re.full_match("ann@host.org");
+    out.Ok(whole.status().code());
+    if (whole) out.Add(whole->has_value());
+    const auto replaced = re.replace_all(in.text, in.format);
+    out.Ok(replaced.status().code());
+    if (replaced) out.Bytes(replaced->data(), replaced->size());
+}
 
 // One call of each of the 46 functions, with the thread's own outputs.
 void RunEveryFunction(const SharedInputs& in, Record& out) {
@@ -188,6 +210,36 @@ TEST(Concurrency, EveryFunctionFromEightThreadsAtOnce) {
         threads.emplace_back([&, t] {
             start.arrive_and_wait();  // all threads begin together
             for (int round = 0; round < kRounds; ++round) RunEveryFunction(inputs, records[size_t(t)][size_t(round)]);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        for (int round = 0; round < kRounds; ++round)
+            ASSERT_EQ(records[size_t(t)][size_t(round)].values(), reference.values())
+                << "thread " << t << " round " << round;
+}
+
+}  // namespace
+
+namespace {
+
+// Eight threads search one const zorch::regex at once: each concurrent search
+// takes a compiled state of its own, so the results are those of one thread
+// alone and ThreadSanitizer sees no shared write.
+TEST(Concurrency, OneConstRegexFromEightThreadsAtOnce) {
+    const SharedInputs inputs;
+    const zorch::regex re(inputs.pattern);
+    Record reference;
+    RunSharedRegex(re, inputs, reference);
+    ASSERT_EQ(reference.failures(), "");
+
+    std::vector<std::vector<Record>> records(kThreads, std::vector<Record>(kRounds));
+    std::latch start(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            for (int round = 0; round < kRounds; ++round) RunSharedRegex(re, inputs, records[size_t(t)][size_t(round)]);
         });
     }
     for (std::thread& thread : threads) thread.join();

@@ -125,7 +125,7 @@ void EmitClassEscape(Compiler& c, int32_t letter) {
 void EmitTrackedByte(Compiler& c, int32_t value) {
     RegExpInstruction& ins = c.Emit(OpByte);
     ins.a = value;
-    if (c.required >= -1 && c.depth == 0) {
+    if (c.required != kRequiredLiteralDisabled && c.depth == 0) {
         ins.c = c.options;
         c.required = c.n - 1;
     }
@@ -187,14 +187,14 @@ StatusCode ApplyQuantifier(Compiler& c) {
     if (last.opcode == OpAltEnd || IsGroupOpening(last.opcode) || last.opcode == OpSetFlags)
         return c.Fail(StatusBadQuantifier, at);
     if (last.opcode == OpByte || last.opcode == OpCodePoint) {
-        if (c.required >= -1 && c.depth == 0 && q.min > 0 && split && last.opcode == OpByte) {
+        if (c.required != kRequiredLiteralDisabled && c.depth == 0 && q.min > 0 && split && last.opcode == OpByte) {
             last.c = c.options;
             c.required = c.n - 1;
-        } else if (c.required != -2) {
-            c.required = -1;
+        } else if (c.required != kRequiredLiteralDisabled) {
+            c.required = kNoRequiredLiteral;
         }
     } else if (last.opcode == OpString && c.n - 1 == c.required && q.min == 0) {
-        c.required = -1;
+        c.required = kNoRequiredLiteral;
     }
     RegExpInstruction& record = c.Emit(q.lazy ? OpLazyQuant : OpGreedyQuant);
     record.a = q.min;
@@ -203,7 +203,7 @@ StatusCode ApplyQuantifier(Compiler& c) {
     const int32_t endIndex = c.n - 2;
     if (c.program[endIndex].opcode != OpGroupEnd) return StatusOk;
     RegExpInstruction& groupEnd = c.program[endIndex];
-    if (groupEnd.c == 1) groupEnd.c = -1;
+    if (groupEnd.c == RepeatMarkRepeatedBody) groupEnd.c = RepeatMarkQuantifiedGroup;
     int32_t opening = endIndex - 1;
     while (opening >= 0 && !(IsGroupOpening(c.program[opening].opcode) && c.program[opening].a == groupEnd.a))
         --opening;
@@ -360,7 +360,7 @@ StatusCode SecondPass(Compiler& c) {
             case '(': FlushRun(c); st = OpenGroup(c); break;
             case ')': FlushRun(c); st = CloseGroup(c); break;
             case '|': {
-                if (c.depth == 0) c.required = -2;
+                if (c.depth == 0) c.required = kRequiredLiteralDisabled;
                 FlushRun(c);
                 RegExpInstruction& ins = c.Emit(OpAltEnd);
                 ins.a = c.depth;
@@ -384,7 +384,7 @@ void Finish(Compiler& c, RegExpState* state) {
     if (c.required >= 0) {
         for (int32_t i = c.required + 1; i < n; ++i) {
             if (!IsQuantifierOp(program[i].opcode)) {
-                c.required = -1;
+                c.required = kNoRequiredLiteral;
                 break;
             }
         }
@@ -401,14 +401,11 @@ void Finish(Compiler& c, RegExpState* state) {
         pool += ins.b;
     }
     int32_t kind = LiteralPrefixNone;
-    if (n > 0 && c.required != -2 && IsLiteralOp(program[0].opcode) &&
+    if (n > 0 && c.required != kRequiredLiteralDisabled && IsLiteralOp(program[0].opcode) &&
         !(n > 1 && IsQuantifierOp(program[1].opcode) && program[1].a == 0) && !anyAlternation) {
         kind = LiteralPrefixMandatory;
-    } else if (n >= 3 && (n & 1) == 1) {
-        bool alternation = true;
-        for (int32_t i = 0; i < n && alternation; ++i)
-            alternation = (i & 1) ? program[i].opcode == OpAltEnd : IsLiteralOp(program[i].opcode);
-        if (alternation) kind = LiteralPrefixAlternation;
+    } else if (IsLiteralAlternation(program, n)) {
+        kind = LiteralPrefixAlternation;
     }
     state->instructionCount = n;
     state->matchLimit = kDefaultMatchLimit;
@@ -476,7 +473,7 @@ void EmitLiteral(Compiler& c, int32_t start, int32_t count, bool track) {
         ins->b = count;
         ins->p = c.pattern + start + count;  // becomes a pool pointer at the end
     }
-    if (track && c.required >= -1 && c.depth == 0) {
+    if (track && c.required != kRequiredLiteralDisabled && c.depth == 0) {
         ins->c = c.options;
         c.required = c.n - 1;
     }
@@ -508,7 +505,7 @@ StatusCode impl::zorsRegExpInit(const char* pattern, const char* options, RegExp
     c.depth = 0;
     c.groupSequence = 1;
     c.captureNumber = 1;
-    c.required = -1;
+    c.required = regexp::kNoRequiredLiteral;
     c.captureSlotCount = 1;
     c.lastClassEnd = -1;
     c.quantifierEnd = -1;

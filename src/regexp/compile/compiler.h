@@ -26,7 +26,7 @@ struct Compiler {
     int32_t depth;
     int32_t groupSequence;      // next group sequence number
     int32_t captureNumber;      // next capture number
-    int32_t required;           // required-literal tracker: index, -1 none, -2 disabled
+    int32_t required;           // required-literal tracker: index, kNoRequiredLiteral or kRequiredLiteralDisabled
     int32_t captureSlotCount;
     int32_t lastClassEnd;       // index just past the items of the latest kept class, -1 none
     int32_t quantifierEnd;      // cursor right after the latest quantifier, -1 none

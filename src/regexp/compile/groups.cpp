@@ -271,7 +271,7 @@ StatusCode CloseGroup(Compiler& c) {
         }
         if (!valid) return c.Fail(StatusBadRegExpSyntax, close);
     }
-    if (kind == OpLookbehind || kind == OpNegLookbehind) {
+    if (IsLookbehind(kind)) {
         for (int32_t i = open + 1; i < c.n; ++i) {
             const RegExpInstruction& ins = program[i];
             if (ins.opcode == OpCharSet) {
@@ -295,7 +295,7 @@ StatusCode CloseGroup(Compiler& c) {
 
     opening.a = group;
     opening.b = bodyLength;
-    if (kind == OpLookbehind || kind == OpNegLookbehind) {
+    if (IsLookbehind(kind)) {
         const int32_t length = FixedLength(program, open, bodyLength);
         if (length < 0) return c.Fail(StatusBadRegExpSyntax, close);
         opening.c = length;
@@ -305,8 +305,8 @@ StatusCode CloseGroup(Compiler& c) {
     end.b = restored;
     end.c = ((kind == OpCaptureGroup || kind == OpGroup) && bodyLength > 0 &&
              IsQuantifierOp(program[c.n - 2].opcode) && width == 1)
-                ? 1
-                : 0;
+                ? RepeatMarkRepeatedBody
+                : RepeatMarkNone;
     return StatusOk;
 }
 

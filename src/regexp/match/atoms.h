@@ -12,10 +12,10 @@ namespace zorch::regexp {
 
 inline constexpr int32_t kNoMatch = -1;
 
-inline bool IsAsciiLetter(uint8_t b) { return uint8_t((b | 0x20) - 'a') < 26; }
-inline bool IsWordByte(uint8_t b) { return IsAsciiLetter(b) || uint8_t(b - '0') < 10 || b == '_'; }
-inline bool IsDigitByte(uint8_t b) { return uint8_t(b - '0') < 10; }
-inline bool IsSpaceByte(uint8_t b) { return b == 9 || b == 10 || b == 12 || b == 13 || b == 32; }
+inline constexpr bool IsAsciiLetter(uint8_t b) { return uint8_t((b | 0x20) - 'a') < 26; }
+inline constexpr bool IsWordByte(uint8_t b) { return IsAsciiLetter(b) || uint8_t(b - '0') < 10 || b == '_'; }
+inline constexpr bool IsDigitByte(uint8_t b) { return uint8_t(b - '0') < 10; }
+inline constexpr bool IsSpaceByte(uint8_t b) { return b == 9 || b == 10 || b == 12 || b == 13 || b == 32; }
 inline bool IgnoresCase(const MatchContext& ctx) { return (ctx.flags & OptionIgnoreCase) != 0; }
 
 // A subject byte against a pattern byte: with ignore-case an ASCII letter also
@@ -25,7 +25,7 @@ inline bool ByteMatches(uint8_t subject, uint8_t pattern, bool ignoreCase) {
 }
 
 // Does the character with lead byte `lead` belong to the class escape `letter`.
-inline bool EscapeBelongs(int32_t letter, uint8_t lead, uint32_t flags) {
+inline constexpr bool EscapeBelongs(int32_t letter, uint8_t lead, uint32_t flags) {
     switch (letter) {
         case EscapeDigit: return IsDigitByte(lead);
         case EscapeNotDigit: return !IsDigitByte(lead);
@@ -36,6 +36,65 @@ inline bool EscapeBelongs(int32_t letter, uint8_t lead, uint32_t flags) {
         case EscapeAny: return lead != '\n' || (flags & OptionDotAll) != 0;
         default: return false;
     }
+}
+
+// A set of byte values: the bytes a match can begin with, a class's verdicts
+// on the ASCII bytes, the lead bytes of a folded literal.
+struct ByteSet {
+    uint64_t bits[4] = {0, 0, 0, 0};
+    constexpr void Add(uint32_t b) { bits[b >> 6] |= uint64_t(1) << (b & 63); }
+    constexpr void AddRange(uint32_t low, uint32_t high) {
+        for (uint32_t b = low; b <= high && b < 256; ++b) Add(b);
+    }
+    constexpr void AddAll() { bits[0] = bits[1] = bits[2] = bits[3] = ~uint64_t(0); }
+    constexpr void Merge(const ByteSet& other) {
+        for (int k = 0; k < 4; ++k) bits[k] |= other.bits[k];
+    }
+    // The complement among the ASCII bytes; bytes of 0x80 and more stay out.
+    constexpr void InvertAscii() {
+        bits[0] = ~bits[0];
+        bits[1] = ~bits[1];
+        bits[2] = bits[3] = 0;
+    }
+    constexpr bool Has(uint8_t b) const { return ((bits[b >> 6] >> (b & 63)) & 1) != 0; }
+    bool Full() const { return (bits[0] & bits[1] & bits[2] & bits[3]) == ~uint64_t(0); }
+};
+
+// The class escapes as sets of bytes (the bytes whose character, the one
+// they lead, belongs to the escape), made at compile time from EscapeBelongs:
+// the one definition of \d, \w, \s, their negations and the dot as sets.
+// Also as membership rows of the byte-set kernel (their ASCII part), for
+// repeats that find their runs 32 bytes at a time.
+struct EscapeSets {
+    static constexpr int32_t kLetters[] = {EscapeDigit, EscapeNotDigit, EscapeSpace, EscapeNotSpace,
+                                           EscapeWord,  EscapeNotWord,  EscapeAny};
+    ByteSet bytes[2][8];  // [dot-all][letter index]; the last entry: no escape, no bytes
+    kernels::AsciiRows rows[2][8];
+
+    static constexpr EscapeSets Make() {
+        EscapeSets sets{};
+        for (int dotAll = 0; dotAll < 2; ++dotAll)
+            for (int k = 0; k < 7; ++k) {
+                ByteSet& set = sets.bytes[dotAll][k];
+                for (uint32_t b = 0; b < 256; ++b)
+                    if (EscapeBelongs(kLetters[k], uint8_t(b), dotAll ? OptionDotAll : 0)) set.Add(b);
+                sets.rows[dotAll][k] = kernels::AsciiRowsOf(set.bits);
+            }
+        return sets;
+    }
+    static int Index(int32_t letter) {
+        int k = 0;
+        while (k < 7 && kLetters[k] != letter) ++k;
+        return k;
+    }
+};
+inline constexpr EscapeSets kEscapeSets = EscapeSets::Make();
+
+inline const ByteSet& EscapeBytes(int32_t letter, uint32_t flags) {
+    return kEscapeSets.bytes[(flags & OptionDotAll) != 0][EscapeSets::Index(letter)];
+}
+inline const kernels::AsciiRows& EscapeAsciiRows(int32_t letter, uint32_t flags) {
+    return kEscapeSets.rows[(flags & OptionDotAll) != 0][EscapeSets::Index(letter)];
 }
 
 // One character at p: a valid UTF-8 sequence, or else its first byte alone.
@@ -53,6 +112,57 @@ inline Character CharacterAt(const uint8_t* p, int32_t remaining) {
 
 inline bool CodePointMatches(int32_t subject, int32_t pattern, bool ignoreCase) {
     return subject == pattern || (ignoreCase && FoldCase(subject) == FoldCase(pattern));
+}
+
+// In UTF-8 format with ignore-case a literal's multi-byte characters match by
+// case folding, as code points do; its ASCII bytes keep the byte rule.
+inline bool FoldsCharacters(const MatchContext& ctx) { return IgnoresCase(ctx) && ctx.format == kFormatUtf8; }
+
+// A character of a literal: a well-formed multi-byte UTF-8 sequence within
+// the literal's own `left` bytes, or else one byte.
+struct LiteralCharacter {
+    int32_t length;
+    int32_t value;
+};
+inline LiteralCharacter LiteralCharacterAt(const uint8_t* bytes, int32_t left) {
+    int32_t value = 0;
+    const int32_t length = bytes[0] >= 0xC0 ? Utf8Decode(bytes, left, &value) : 0;
+    return length > 1 ? LiteralCharacter{length, value} : LiteralCharacter{1, bytes[0]};
+}
+
+// The literal walked character by character: each multi-byte character takes
+// one valid subject character of the same folding, whatever its length.
+inline int32_t FoldedLiteralLength(const uint8_t* p, int32_t remaining, const uint8_t* bytes, int32_t length) {
+    int32_t taken = 0;
+    for (int32_t k = 0; k < length;) {
+        if (taken >= remaining) return kNoMatch;
+        const LiteralCharacter c = LiteralCharacterAt(bytes + k, length - k);
+        if (c.length == 1) {
+            if (!ByteMatches(p[taken], bytes[k], true)) return kNoMatch;
+            ++taken;
+        } else {
+            const Character ch = CharacterAt(p + taken, remaining - taken);
+            if (!ch.valid || !CodePointMatches(ch.value, c.value, true)) return kNoMatch;
+            taken += ch.length;
+        }
+        k += c.length;
+    }
+    return taken;
+}
+
+// Bytes that the literal of `length` bytes takes at p, or kNoMatch. Bytes
+// compare as ByteMatches has them; with `foldCharacters` (FoldsCharacters) a
+// multi-byte character may instead match a character of another spelling,
+// and the literal then takes what that character takes.
+inline int32_t LiteralLength(const uint8_t* p, int32_t remaining, const uint8_t* bytes, int32_t length,
+                             bool ignoreCase, bool foldCharacters) {
+    const int32_t common = remaining < length ? remaining : length;
+    int32_t k = 0;
+    while (k < common && ByteMatches(p[k], bytes[k], ignoreCase)) ++k;
+    if (k == length) return length;
+    // Up to k both rules agree; an ASCII byte at k fails under either.
+    if (!foldCharacters || bytes[k] < 0x80) return kNoMatch;
+    return FoldedLiteralLength(p, remaining, bytes, length);
 }
 
 // OpProperty, OpCodeRange and OpCodeRanges on a code point, each with its own
@@ -114,8 +224,7 @@ inline int32_t AtomLength(const RegExpInstruction& ins, const uint8_t* p, int32_
 
 // Atoms that always take at least one byte when they match.
 inline bool AlwaysConsumes(uint32_t op) {
-    return op == OpByte || op == OpAnyByte || op == OpClassEscape || op == OpCodePoint || op == OpProperty ||
-           op == OpCodeRange || op == OpCodeRanges || op == OpGrapheme || op == OpCharSet;
+    return IsSingleCharacterAtom(op) || op == OpAnyByte || op == OpCharSet;
 }
 
 // Do the `length` bytes at p equal the captured bytes (case folded as bytes).
@@ -135,6 +244,20 @@ inline int32_t CharacterLengthBefore(const uint8_t* start, const uint8_t* end) {
     if (lead == end - 1 || *lead < 0xC0) return 1;
     int32_t value;
     return Utf8Decode(lead, end - lead, &value) == int32_t(end - lead) ? int32_t(end - lead) : 1;
+}
+
+// Does a walk by Utf8Length from `start` step on p (start <= p < end): p is
+// no continuation byte of a valid sequence that begins before it.
+inline bool IsCharacterStart(const uint8_t* start, const uint8_t* p, const uint8_t* end) {
+    if ((*p & 0xC0) != 0x80) return true;
+    const int64_t reach = p - start < 5 ? p - start : 5;
+    for (int64_t back = 1; back <= reach; ++back) {
+        const uint8_t b = p[-back];
+        if ((b & 0xC0) == 0x80) continue;
+        int32_t value;
+        return b < 0xC0 || Utf8Decode(p - back, end - (p - back), &value) <= back;
+    }
+    return true;
 }
 
 }  // namespace zorch::regexp

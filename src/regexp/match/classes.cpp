@@ -9,7 +9,9 @@ namespace zorch::regexp {
 namespace {
 
 // A range of byte values or code points; with ignore-case a character also
-// belongs when its folded form lies between the folded bounds.
+// belongs when a character of the same folding lies in the range. (Folding
+// is not monotonic: the folded bounds of [À-Þ] would take in ÷, which folds
+// to itself.)
 bool RangeBelongs(const RegExpInstruction& item, const Character& ch, bool ignoreCase) {
     if (item.a < 0x100 && item.b < 0x100 && ch.length == 1) {
         const uint8_t byte = uint8_t(ch.value);
@@ -23,8 +25,11 @@ bool RangeBelongs(const RegExpInstruction& item, const Character& ch, bool ignor
     if (!ch.valid) return false;
     if (ch.value >= item.a && ch.value <= item.b) return true;
     if (!ignoreCase) return false;
-    const int32_t folded = FoldCase(ch.value);
-    return folded >= FoldCase(item.a) && folded <= FoldCase(item.b);
+    int32_t members[kLargestFolding];
+    const int32_t count = CodePointsOfFolding(ch.value, members);
+    for (int32_t k = 0; k < count; ++k)
+        if (members[k] >= item.a && members[k] <= item.b) return true;
+    return false;
 }
 
 // One item's own verdict, before its c inverts it.
@@ -68,26 +73,9 @@ int32_t ClassCharacterLength(const MatchContext& ctx, int32_t set, const uint8_t
 
 namespace {
 
-// 128 bits: a verdict per ASCII byte.
-struct AsciiMask {
-    uint64_t bits[2] = {0, 0};
-    void Add(uint32_t b) { bits[b >> 6] |= uint64_t(1) << (b & 63); }
-    void AddRange(uint32_t low, uint32_t high) {
-        for (uint32_t b = low; b <= high && b < 0x80; ++b) Add(b);
-    }
-    void Invert() {
-        bits[0] = ~bits[0];
-        bits[1] = ~bits[1];
-    }
-    void Merge(const AsciiMask& other) {
-        bits[0] |= other.bits[0];
-        bits[1] |= other.bits[1];
-    }
-};
-
 // One item's own verdicts on the ASCII bytes.
-AsciiMask ItemMask(const RegExpInstruction& item, const MatchContext& ctx) {
-    AsciiMask mask;
+ByteSet ItemMask(const RegExpInstruction& item, const MatchContext& ctx) {
+    ByteSet mask;
     const bool ignoreCase = IgnoresCase(ctx);
     auto addFolded = [&](uint32_t b) {
         mask.Add(b);
@@ -104,6 +92,11 @@ AsciiMask ItemMask(const RegExpInstruction& item, const MatchContext& ctx) {
                 return mask;
             }
             break;
+        case OpClassEscape: {
+            mask = EscapeBytes(item.a, ctx.flags);
+            mask.bits[2] = mask.bits[3] = 0;
+            return mask;
+        }
         default: break;
     }
     // Everything else: each byte as the matcher would test it.
@@ -114,37 +107,39 @@ AsciiMask ItemMask(const RegExpInstruction& item, const MatchContext& ctx) {
     return mask;
 }
 
+}  // namespace
+
 // The class's verdicts on the ASCII bytes, item by item as ClassCharacterLength
 // takes them.
-AsciiMask ClassMask(const MatchContext& ctx, int32_t set) {
+ByteSet ClassAsciiSet(const MatchContext& ctx, int32_t set) {
     const RegExpInstruction* items = ctx.program + set + 1;
     const int32_t count = ctx.program[set].b;
-    AsciiMask accepted;
+    ByteSet accepted;
     for (int32_t k = 0; k < count; ++k) {
         const RegExpInstruction& item = items[k];
         if (item.c == kItemNegated && (item.opcode == OpByte || item.opcode == OpByteRange) &&
             NegatedPosixPlace(item) == 0) {
-            AsciiMask inside = ItemMask(item, ctx);
+            ByteSet inside = ItemMask(item, ctx);
             while (k + 1 < count && items[k + 1].c == kItemNegated && NegatedPosixPlace(items[k + 1]) > 0)
                 inside.Merge(ItemMask(items[++k], ctx));
-            inside.Invert();
+            inside.InvertAscii();
             accepted.Merge(inside);
             continue;
         }
-        AsciiMask mask = ItemMask(item, ctx);
-        if (item.c == kItemNegated) mask.Invert();
+        ByteSet mask = ItemMask(item, ctx);
+        if (item.c == kItemNegated) mask.InvertAscii();
         accepted.Merge(mask);
     }
-    if (ctx.program[set].a == kSetNegated) accepted.Invert();
+    if (ctx.program[set].a == kSetNegated) accepted.InvertAscii();
     return accepted;
 }
 
-}  // namespace
 
 // The ASCII verdicts of the class at `set`, or null while the class has not
 // been asked often enough in this search to be worth them.
-const uint64_t* AsciiVerdicts(MatchContext& ctx, int32_t set) {
+MatchContext::ClassBits* AsciiVerdicts(MatchContext& ctx, int32_t set) {
     constexpr int32_t kUsesBeforeMask = 4;
+    if (!ctx.fastPaths) return nullptr;
     const uint32_t key = ctx.flags & (OptionIgnoreCase | OptionDotAll);
     MatchContext::ClassBits* entry = nullptr;
     for (MatchContext::ClassBits& candidate : ctx.classBits) {
@@ -156,45 +151,49 @@ const uint64_t* AsciiVerdicts(MatchContext& ctx, int32_t set) {
     if (entry == nullptr) {
         entry = &ctx.classBits[ctx.nextClassBits];
         ctx.nextClassBits = (ctx.nextClassBits + 1) % 4;
-        *entry = {set, key, 0, {0, 0}};
+        *entry = {set, key, 0, {0, 0}, false, {}};
     }
     if (entry->uses < kUsesBeforeMask) {
         if (++entry->uses < kUsesBeforeMask) return nullptr;
-        const AsciiMask mask = ClassMask(ctx, set);
+        const ByteSet mask = ClassAsciiSet(ctx, set);
         entry->bits[0] = mask.bits[0];
         entry->bits[1] = mask.bits[1];
     }
-    return entry->bits;
+    return entry;
 }
 
 int32_t ClassLength(MatchContext& ctx, int32_t set, const uint8_t* p, int32_t remaining) {
     const uint8_t byte = p[0];
-    const uint64_t* ascii = byte < 0x80 ? AsciiVerdicts(ctx, set) : nullptr;
+    const MatchContext::ClassBits* ascii = byte < 0x80 ? AsciiVerdicts(ctx, set) : nullptr;
     if (ascii == nullptr) return ClassCharacterLength(ctx, set, p, remaining);
-    return int32_t((ascii[byte >> 6] >> (byte & 63)) & 1);
+    return int32_t((ascii->bits[byte >> 6] >> (byte & 63)) & 1);
 }
 
 namespace {
+
+// Characters a repeat tests one by one before it looks for the end of its run
+// with the vector scan.
+constexpr int32_t kScalarSteps = 8;
 
 // The greedy class repeat nests one step per character, each holding a depth
 // unit while the step after it runs. It is carried out as a loop with the same
 // outcome: the steps forward as far as the class and the bounds allow, then
 // back, one character at a time, trying the rest of the program where a step
 // was optional.
-int32_t GreedyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& ctx, int32_t set, int32_t min,
+MatchResult GreedyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& ctx, int32_t set, int32_t min,
                           int32_t max, int32_t after) {
     const int32_t depth = ctx.depthBudget;
     int32_t& matched = ctx.captures[0].length;
     const uint8_t* p = text;
     int32_t left = remaining;
     int32_t level = 0;  // characters taken; step `level` is the one running
-    int32_t result = kFailed;
+    MatchResult result = kFailed;
     bool goOn = false;
-    const uint64_t* ascii = AsciiVerdicts(ctx, set);
+    MatchContext::ClassBits* ascii = AsciiVerdicts(ctx, set);
     uint8_t taken = 0;  // the bytes taken, or-ed: below 0x80 when all were ASCII
     for (;;) {
         if (depth - level < 0) {
-            result = Overflow(ctx);  // the step could not be entered: it passes 2 up through all
+            result = Overflow(ctx);  // the step could not be entered: it passes kDepthExhausted up through all
             break;
         }
         const int32_t need = min - level;
@@ -202,8 +201,42 @@ int32_t GreedyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& 
         if (need > 0 && left == 0) break;
         if (allow > 0 && left > 0) {
             const uint8_t byte = p[0];
-            const int32_t length = byte < 0x80 && ascii != nullptr ? int32_t((ascii[byte >> 6] >> (byte & 63)) & 1)
-                                                                  : ClassLength(ctx, set, p, left);
+            if (byte < 0x80 && ascii != nullptr && level < kScalarSteps) {
+                // Short runs are the common case: a bit lookup per character
+                // costs less than setting up the vector scan.
+                if (((ascii->bits[byte >> 6] >> (byte & 63)) & 1) != 0) {
+                    taken |= byte;
+                    ++p;
+                    --left;
+                    ++level;
+                    continue;
+                }
+                if (need > 0) break;
+                goOn = true;
+                break;
+            }
+            if (byte < 0x80 && ascii != nullptr) {
+                // A longer run of ASCII characters at vector speed: the steps
+                // it stands for, up to the one that would find no depth left.
+                const int32_t room = depth + 1 - level;
+                int32_t most = left < allow ? left : allow;
+                if (room < most) most = room;
+                if (!ascii->rowsReady) {
+                    ascii->rows = kernels::AsciiRowsOf(ascii->bits);
+                    ascii->rowsReady = true;
+                }
+                const int32_t run = kernels::SpanOfAsciiSet(ascii->rows, p, most);
+                if (run > 0) {
+                    p += run;
+                    left -= run;
+                    level += run;
+                    continue;
+                }
+                if (need > 0) break;
+                goOn = true;
+                break;
+            }
+            const int32_t length = ClassLength(ctx, set, p, left);
             if (length > 0) {
                 taken |= byte;
                 p += length;
@@ -216,12 +249,10 @@ int32_t GreedyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& 
         goOn = true;
         break;
     }
+    // The frame that entered the class counted its first character.
+    if (level > 1 && !SpendSteps(ctx, level - 1)) return kFailed;
     if (result == kDepthExhausted) return kDepthExhausted;
-    if (set == ctx.leadingRepeat) {
-        ctx.runFrom = text;
-        ctx.runTo = p;
-        ctx.runAscii = taken < 0x80 && (left == 0 || p[0] < 0x80);
-    }
+    if (set == ctx.leadingRepeat) RecordLeadingRun(ctx, text, p, taken < 0x80 && (left == 0 || p[0] < 0x80));
     // `level` characters are taken; the step at `level` either failed or goes on.
     matched += int32_t(p - text);
     // Every position given back starts with a character the class took: when
@@ -236,6 +267,8 @@ int32_t GreedyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& 
             if (!CannotStart(ctx, literal, p, left)) {
                 ctx.pc = after;
                 result = MatchHere(p, left, ctx);
+            } else if (!SpendSteps(ctx, 1)) {
+                result = kFailed;
             }
             ctx.depthBudget = depth;
             if (result != kFailed) break;
@@ -247,12 +280,7 @@ int32_t GreedyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& 
         }
         if (stopGivingBack < 0) {
             stop = StopLiteralForRepeat(ctx, after);
-            stopGivingBack = 0;
-            if (stop.byte >= 0) {
-                uint8_t bytes[2] = {uint8_t(stop.byte), uint8_t(stop.byte ^ 0x20)};
-                stopGivingBack = ClassLength(ctx, set, bytes, 1) == 0 &&
-                                 !(stop.ignoreCase && IsAsciiLetter(bytes[0]) && ClassLength(ctx, set, bytes + 1, 1) > 0);
-            }
+            stopGivingBack = RepeatCannotBeginRest(stop, [&](uint8_t byte) { return ClassLength(ctx, set, &byte, 1) > 0; });
         }
         if (stopGivingBack == 1 && TryIsFree(ctx, depth - level + 1, stop)) {
             result = kFailed;
@@ -275,20 +303,25 @@ int32_t GreedyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& 
     return result;
 }
 
-int32_t LazyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& ctx, int32_t set, int32_t min,
+MatchResult LazyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& ctx, int32_t set, int32_t min,
                         int32_t max, int32_t after) {
     if (ctx.depthBudget < 0) return Overflow(ctx);
     --ctx.depthBudget;
     int32_t& matched = ctx.captures[0].length;
     const uint8_t* p = text;
     int32_t left = remaining;
-    int32_t result = kFailed;
+    MatchResult result = kFailed;
+    uint8_t taken = 0;  // the bytes taken, or-ed: below 0x80 when all were ASCII
+    // The pattern's leading repeat has tried the rest at every place of its
+    // run once it stops at a character it cannot take.
+    const bool leading = set == ctx.leadingRepeat;
     for (;;) {
         if (left == 0) {
             if (min < 1) {
                 ctx.pc = after;
                 result = MatchHere(p, left, ctx);
             }
+            if (leading) RecordLeadingRun(ctx, text, p, taken < 0x80);
             break;
         }
         if (min < 1 && !ContinuationCannotStart(ctx, after, p, left)) {
@@ -299,9 +332,13 @@ int32_t LazyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& ct
             }
             if (ctx.aborted) break;
         }
-        if (max < 1) break;
+        if (max < 1 || !SpendSteps(ctx, 1)) break;
         const int32_t length = ClassLength(ctx, set, p, left);
-        if (length == 0) break;
+        if (length == 0) {
+            if (leading) RecordLeadingRun(ctx, text, p, taken < 0x80 && p[0] < 0x80);
+            break;
+        }
+        taken |= p[0];
         matched += length;
         p += length;
         left -= length;
@@ -318,7 +355,7 @@ int32_t LazyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& ct
 
 }  // namespace
 
-int32_t MatchClass(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
+MatchResult MatchClass(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
     if (ctx.depthBudget < 0) return Overflow(ctx);
     const int32_t set = ctx.pc;
     const int32_t recordIndex = set + ctx.program[set].b + 1;

@@ -46,6 +46,9 @@ inline LeadingLiteral LiteralAtStartOf(const MatchContext& ctx, int32_t next) {
         if (ctx.program[next + 1].a == 0 || at->opcode == OpString) return literal;
         literal.depth += 1;
     }
+    if (at->opcode == OpString && literal.ignoreCase && ctx.format == kFormatUtf8 &&
+        LiteralCharacterAt(static_cast<const uint8_t*>(at->p), at->b).length > 1)
+        return literal;  // a character that folds may begin with another byte (k for U+212A)
     literal.byte = at->opcode == OpByte ? uint8_t(at->a) : static_cast<const uint8_t*>(at->p)[0];
     return literal;
 }
@@ -58,7 +61,7 @@ inline bool TryIsFree(const MatchContext& ctx, int32_t depth, const LeadingLiter
 // Would the rest, beginning with `literal`, fail at once at p without
 // touching a budget.
 inline bool CannotStart(const MatchContext& ctx, const LeadingLiteral& literal, const uint8_t* p, int32_t remaining) {
-    if (literal.byte < 0 || !TryIsFree(ctx, ctx.depthBudget, literal)) return false;
+    if (!ctx.fastPaths || literal.byte < 0 || !TryIsFree(ctx, ctx.depthBudget, literal)) return false;
     return remaining == 0 || !ByteMatches(p[0], uint8_t(literal.byte), literal.ignoreCase);
 }
 
@@ -70,8 +73,19 @@ inline bool ContinuationCannotStart(const MatchContext& ctx, int32_t next, const
 // back when it cannot take that literal's first byte; none unless it is ASCII.
 inline LeadingLiteral StopLiteralForRepeat(const MatchContext& ctx, int32_t next) {
     LeadingLiteral literal = LiteralAtStartOf(ctx, next);
-    if (literal.byte >= 0x80) literal.byte = -1;
+    if (literal.byte >= 0x80 || !ctx.fastPaths) literal.byte = -1;
     return literal;
+}
+
+// Can no place a repeat gives back start the rest that begins with `stop`:
+// every such place begins with a character the repeat took, and the repeat
+// cannot begin with the literal's byte (in either case where the rest ignores
+// case). `mayBeginWith(byte)` answers for the repeat's atom.
+template <class MayBeginWith>
+inline bool RepeatCannotBeginRest(const LeadingLiteral& stop, MayBeginWith&& mayBeginWith) {
+    if (stop.byte < 0) return false;
+    const uint8_t byte = uint8_t(stop.byte);
+    return !mayBeginWith(byte) && !(stop.ignoreCase && IsAsciiLetter(byte) && mayBeginWith(uint8_t(byte ^ 0x20)));
 }
 
 }  // namespace zorch::regexp

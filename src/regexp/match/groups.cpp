@@ -63,9 +63,9 @@ int32_t ChooseBranch(const uint8_t* text, int32_t remaining, MatchContext& ctx, 
 }
 
 // Tries the alternatives of the group opened at shape.opening at `text`, as
-// the opening does and as another iteration does. A 2 from an alternative is
+// the opening does and as another iteration does. A kDepthExhausted from an alternative is
 // returned when `passOverflow`, else it counts as a failure.
-int32_t TryAlternatives(const uint8_t* text, int32_t remaining, MatchContext& ctx, const GroupShape& shape,
+MatchResult TryAlternatives(const uint8_t* text, int32_t remaining, MatchContext& ctx, const GroupShape& shape,
                         bool passOverflow) {
     const RegExpInstruction& opening = ctx.program[shape.opening];
     const int32_t group = opening.a;
@@ -86,7 +86,7 @@ int32_t TryAlternatives(const uint8_t* text, int32_t remaining, MatchContext& ct
     }
     int32_t& matched = ctx.captures[0].length;
     --ctx.depthBudget;
-    int32_t result = kFailed;
+    MatchResult result = kFailed;
     for (;;) {
         loop.active = 1;
         loop.pendingUndo = 0;
@@ -116,7 +116,7 @@ int32_t TryAlternatives(const uint8_t* text, int32_t remaining, MatchContext& ct
 
 }  // namespace
 
-int32_t OpenGroupWithAlternatives(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
+MatchResult OpenGroupWithAlternatives(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
     if (ctx.depthBudget < 0) return Overflow(ctx);
     const GroupShape shape = ShapeOf(ctx, ctx.pc);
     const RegExpInstruction& opening = ctx.program[shape.opening];
@@ -145,7 +145,7 @@ int32_t OpenGroupWithAlternatives(const uint8_t* text, int32_t remaining, MatchC
         loop.slot = slot;
         ctx.captures[slot] = {text, 0};
     }
-    int32_t result = kFailed;
+    MatchResult result = kFailed;
     if (lazy && min < 1) {
         if (capturing) ctx.captures[slot] = savedSlot;
         ctx.flags = uint32_t(groupEnd.b);
@@ -172,7 +172,7 @@ int32_t OpenGroupWithAlternatives(const uint8_t* text, int32_t remaining, MatchC
     return result == kDepthExhausted ? kDepthExhausted : kFailed;
 }
 
-int32_t GroupEndStep(const uint8_t* text, int32_t remaining, MatchContext& ctx, int32_t group) {
+MatchResult GroupEndStep(const uint8_t* text, int32_t remaining, MatchContext& ctx, int32_t group) {
     if (ctx.depthBudget < 0) return Overflow(ctx);
     GroupLoopState& loop = ctx.groupStates[group];
     const GroupShape shape = ShapeOf(ctx, loop.startPc);

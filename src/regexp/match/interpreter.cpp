@@ -37,31 +37,36 @@ bool AssertionHolds(int32_t kind, const uint8_t* p, int32_t remaining, const Mat
 
 }  // namespace
 
+// The match limit of an aborted search: far below anything the frames still
+// open could give back, and far enough above INT32_MIN that counting down from
+// it never wraps.
+constexpr int32_t kAbortedLimit = INT32_MIN / 2;
+
 void AbortSearch(MatchContext& ctx) {
     ctx.aborted = true;
-    // Far below anything the frames still open could give back.
-    ctx.limitBudget = INT32_MIN / 2;
+    ctx.limitBudget = kAbortedLimit;
 }
 
-int32_t MatchHere(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
+MatchResult MatchHere(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
     if (ctx.depthBudget < 0) {
-        if (ctx.limitBudget > INT32_MIN / 2) --ctx.limitBudget;  // an overflow costs a unit for good
+        if (ctx.limitBudget > kAbortedLimit) --ctx.limitBudget;  // an overflow costs a unit for good
         return Overflow(ctx);
     }
     if (ctx.limitBudget - 1 < 0) {
         // Refused for lack of budget: the branch fails, and the search learns
         // that the limit was met, as after an overflow.
-        if (ctx.limitBudget > INT32_MIN / 2) --ctx.limitBudget;
+        if (ctx.limitBudget > kAbortedLimit) --ctx.limitBudget;
         ++ctx.overflows;
         return kFailed;
     }
     const int32_t pc = ctx.pc;
     if (pc == ctx.end) {
+        if (pc == ctx.lookbehindMarker) return text == ctx.lookbehindAt ? kMatched : kFailed;
         return ctx.nonEmpty != 0 && pc == ctx.programEnd && ctx.captures[0].length == 0 ? kFailed : kMatched;
     }
     if (remaining < 0) return kFailed;
     const RegExpInstruction& ins = ctx.program[pc];
-    if (ins.opcode < OpByte || ins.opcode > OpGrapheme) return kFailed;
+    if (opcode_info(ins.opcode) == nullptr) return kFailed;
     if (--ctx.stepBudget < 0 || StackPointer() < ctx.stackCheckAt) {
         if (ctx.stepBudget < 0 || !StackRoomLeft(ctx)) {
             AbortSearch(ctx);
@@ -71,7 +76,7 @@ int32_t MatchHere(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
 
     --ctx.depthBudget;
     --ctx.limitBudget;
-    int32_t result = kFailed;
+    MatchResult result = kFailed;
     int32_t& matched = ctx.captures[0].length;
     // An atom that took `length` bytes: the rest of the program after it, and
     // the bytes off the match again when the rest fails.
@@ -107,7 +112,7 @@ int32_t MatchHere(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
             if (result == kDepthExhausted && ins.opcode == OpByte) {
                 // A byte literal passes the overflow on and keeps its unit of
                 // the limit; its byte comes off the match, as on a failure, so
-                // that a construct which takes the 2 for a failure goes on
+                // that a construct which takes the kDepthExhausted for a failure goes on
                 // with the right length.
                 matched -= length;
                 ++ctx.depthBudget;
@@ -125,11 +130,9 @@ int32_t MatchHere(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
                 result = RepeatAtom(text, remaining, ctx);
                 break;
             }
-            const int32_t length = ins.b;
-            if (remaining < length || remaining == 0) break;
-            const bool ignoreCase = IgnoresCase(ctx);
-            const auto* bytes = static_cast<const uint8_t*>(ins.p);
-            if (!CaptureMatches(text, bytes, length, ignoreCase)) break;
+            const int32_t length = LiteralLength(text, remaining, static_cast<const uint8_t*>(ins.p), ins.b,
+                                                 IgnoresCase(ctx), FoldsCharacters(ctx));
+            if (length == kNoMatch) break;
             result = TakeAndGoOn(length);
             break;
         }
@@ -166,7 +169,10 @@ int32_t MatchHere(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
             if (ins.a == 0) {
                 result = ctx.nonEmpty != 0 && matched == 0 ? kFailed : kMatched;
             } else if (ins.a < 0) {
-                result = kMatched;  // the end of an alternative of a sub-program's body
+                // The end of an alternative of a sub-program's body; a
+                // lookbehind's body must end where the lookbehind stands.
+                const bool lookbehindBody = ctx.lookbehindMarker >= 0 && ins.a == ctx.program[ctx.lookbehindMarker].a;
+                result = !lookbehindBody || text == ctx.lookbehindAt ? kMatched : kFailed;
             } else {
                 ctx.pc = ctx.groupStates[ins.a].startPc + ctx.program[ctx.groupStates[ins.a].startPc].b + 1;
                 result = GroupEndStep(text, remaining, ctx, ins.a);

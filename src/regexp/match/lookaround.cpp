@@ -54,20 +54,34 @@ bool RunSubprogram(const uint8_t* text, int32_t remaining, MatchContext& ctx, in
 
 namespace {
 
-// Where a lookbehind body of `characters` characters starts before `text`:
-// that many characters back when there are as many, else as many bytes back.
+// Where a lookbehind body of `characters` characters starts before `text`,
+// or null when fewer characters lie before it.
 const uint8_t* LookbehindStart(const MatchContext& ctx, const uint8_t* text, int32_t characters) {
     const uint8_t* start = text;
     for (int32_t k = 0; k < characters; ++k) {
-        if (start == ctx.subjectStart) return text - characters;
+        if (start == ctx.subjectStart) return nullptr;
         start -= CharacterLengthBefore(ctx.subjectStart, start);
     }
     return start;
 }
 
+// A lookbehind's body, run from `start`, matches only where it ends at
+// `text`, so that it never takes in what follows the lookbehind.
+bool RunLookbehindBody(const uint8_t* start, const uint8_t* text, int32_t remaining, MatchContext& ctx,
+                       int32_t opening) {
+    const int32_t outerMarker = ctx.lookbehindMarker;
+    const uint8_t* outerAt = ctx.lookbehindAt;
+    ctx.lookbehindMarker = GroupEndIndex(ctx.program, opening);
+    ctx.lookbehindAt = text;
+    const bool matched = RunSubprogram(start, remaining + int32_t(text - start), ctx, opening);
+    ctx.lookbehindMarker = outerMarker;
+    ctx.lookbehindAt = outerAt;
+    return matched;
+}
+
 }  // namespace
 
-int32_t MatchLookaround(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
+MatchResult MatchLookaround(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
     if (ctx.depthBudget < 0) return Overflow(ctx);
     const int32_t opening = ctx.pc;
     const RegExpInstruction& ins = ctx.program[opening];
@@ -84,10 +98,10 @@ int32_t MatchLookaround(const uint8_t* text, int32_t remaining, MatchContext& ct
         bodyMatched = RunSubprogram(text, remaining, ctx, opening);
     } else if (text - ctx.subjectStart >= ins.c) {
         const uint8_t* start = LookbehindStart(ctx, text, ins.c);
-        bodyMatched = RunSubprogram(start, remaining + int32_t(text - start), ctx, opening);
+        if (start != nullptr) bodyMatched = RunLookbehindBody(start, text, remaining, ctx, opening);
     }
     matched = matchedBefore;  // a lookaround takes no room in the match
-    int32_t result = kFailed;
+    MatchResult result = kFailed;
     if (bodyMatched == positive && !ctx.aborted) {
         ctx.pc = marker + 1;
         result = MatchHere(text, remaining, ctx);
@@ -105,7 +119,7 @@ struct OnceShape {
 };
 
 // Greedy once-group repeat: one body match per nested step, as many as allowed.
-int32_t GreedyOnce(const uint8_t* text, int32_t remaining, MatchContext& ctx, const OnceShape& shape, int32_t min,
+MatchResult GreedyOnce(const uint8_t* text, int32_t remaining, MatchContext& ctx, const OnceShape& shape, int32_t min,
                    int32_t max) {
     if (ctx.depthBudget < 0) return Overflow(ctx);
     const CaptureRange range = CapturesInside(ctx.program, shape.opening + 1, shape.marker);
@@ -117,7 +131,7 @@ int32_t GreedyOnce(const uint8_t* text, int32_t remaining, MatchContext& ctx, co
         const bool bodyMatched = RunSubprogram(text, remaining, ctx, shape.opening);
         const int32_t taken = matched - matchedBefore;
         if (bodyMatched && taken > 0) {
-            const int32_t result = GreedyOnce(text + taken, remaining - taken, ctx, shape, min - 1, max - 1);
+            const MatchResult result = GreedyOnce(text + taken, remaining - taken, ctx, shape, min - 1, max - 1);
             if (result == kMatched) return kMatched;
             matched = matchedBefore;
             if (min >= 1 || ctx.aborted) {
@@ -131,7 +145,7 @@ int32_t GreedyOnce(const uint8_t* text, int32_t remaining, MatchContext& ctx, co
     }
     const int32_t after = shape.marker + 1 + (shape.quantifier.present ? 1 : 0);
     ctx.pc = after;
-    const int32_t result = MatchHere(text, remaining, ctx);
+    const MatchResult result = MatchHere(text, remaining, ctx);
     if (result != kMatched) {
         matched = matchedBefore;
         RestoreCaptures(ctx, range, saved);
@@ -139,7 +153,7 @@ int32_t GreedyOnce(const uint8_t* text, int32_t remaining, MatchContext& ctx, co
     return result;
 }
 
-int32_t LazyOnce(const uint8_t* text, int32_t remaining, MatchContext& ctx, const OnceShape& shape, int32_t min,
+MatchResult LazyOnce(const uint8_t* text, int32_t remaining, MatchContext& ctx, const OnceShape& shape, int32_t min,
                  int32_t max) {
     if (ctx.depthBudget < 0) return Overflow(ctx);
     const CaptureRange range = CapturesInside(ctx.program, shape.opening + 1, shape.marker);
@@ -151,7 +165,7 @@ int32_t LazyOnce(const uint8_t* text, int32_t remaining, MatchContext& ctx, cons
     --ctx.depthBudget;
     const uint8_t* p = text;
     int32_t left = remaining;
-    int32_t result = kFailed;
+    MatchResult result = kFailed;
     for (;;) {
         if (min < 1) {
             const uint32_t flags = ctx.flags;
@@ -186,7 +200,7 @@ int32_t LazyOnce(const uint8_t* text, int32_t remaining, MatchContext& ctx, cons
 
 }  // namespace
 
-int32_t MatchOnceGroup(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
+MatchResult MatchOnceGroup(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
     if (ctx.depthBudget < 0) return Overflow(ctx);
     const int32_t opening = ctx.pc;
     const int32_t marker = GroupEndIndex(ctx.program, opening);

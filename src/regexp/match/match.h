@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "kernels/byte_set.h"
 #include "regexp/program.h"
 #include "zorch.h"
 
@@ -22,7 +23,6 @@ enum MatchResult : int32_t {
 struct MatchContext {
     int32_t pc;           // instruction to run next
     int32_t end;          // one past the last instruction of the (sub-)program being run
-    int32_t loopReentry;  // kept for the layout of the context; this matcher never sets it
     uint32_t flags;       // the options in force (Option* bits)
     int32_t nonEmpty;     // reaching the program's end with an empty match fails
     int32_t groupCount;   // capture slots in use, slot 0 included
@@ -38,6 +38,10 @@ struct MatchContext {
     // the match limit reported as exceeded): the machine stack coming close to
     // its end, and a budget of interpreter steps that grows with the subject.
     int32_t programEnd;         // instructionCount: where nonEmpty applies
+    // The shortcuts that leave out tries which could not change a result
+    // (skipped starts, continuations that cannot begin, the stop of giving
+    // back, the ASCII verdicts of classes). Tests turn them off to compare.
+    bool fastPaths;
     const uint8_t* searchStart; // where the current search began (a global search starts many)
     bool aborted;
     int64_t stepBudget;
@@ -49,6 +53,11 @@ struct MatchContext {
     const uint8_t* runFrom;
     const uint8_t* runTo;
     bool runAscii;
+    // The innermost lookbehind whose body is running: the index of the body's
+    // end marker (-1 for none) and the position the body must end at, where
+    // the lookbehind stands.
+    int32_t lookbehindMarker;
+    const uint8_t* lookbehindAt;
     const char* stackCheckAt;   // a frame below this address asks how much stack is left
     const char* stackLimit;     // stack known to be usable down to here; null until first asked
     bool stackEndKnown;         // stackLimit is the end of the stack, not just as far as was probed
@@ -60,6 +69,8 @@ struct MatchContext {
         uint32_t flags;  // the options the verdicts depend on
         int32_t uses;
         uint64_t bits[2];
+        bool rowsReady;           // rows is filled (on the first long run)
+        kernels::AsciiRows rows;  // the same verdicts for the run scan
     };
     ClassBits classBits[4];
     int32_t nextClassBits;
@@ -67,10 +78,10 @@ struct MatchContext {
 
 // Runs the program from ctx.pc at `text`, with `remaining` subject bytes from
 // there to the end of the searched part.
-int32_t MatchHere(const uint8_t* text, int32_t remaining, MatchContext& ctx);
+MatchResult MatchHere(const uint8_t* text, int32_t remaining, MatchContext& ctx);
 
-// A construct entered without the depth it needs: counted, and 2.
-inline int32_t Overflow(MatchContext& ctx) {
+// A construct entered without the depth it needs: counted, and kDepthExhausted.
+inline MatchResult Overflow(MatchContext& ctx) {
     ++ctx.overflows;
     return kDepthExhausted;
 }
@@ -78,30 +89,54 @@ inline int32_t Overflow(MatchContext& ctx) {
 // Ends the whole search: every later frame fails at once, and the driver
 // reports the match limit as exceeded.
 void AbortSearch(MatchContext& ctx);
+
+// Work done without entering MatchHere (the characters a repeat tests, the
+// tries it leaves out, the starts the driver passes over) counts toward the
+// step budget like the frames it stands for, so that the budget bounds the
+// time of every search. False, with the search ended, when it is spent.
+inline bool SpendSteps(MatchContext& ctx, int64_t steps) {
+    ctx.stepBudget -= steps;
+    if (ctx.stepBudget >= 0) return true;
+    AbortSearch(ctx);
+    return false;
+}
+
+// The run the pattern's leading repeat took in this attempt, from `from` to
+// `to`; `ascii` when it and the byte after it are all ASCII. When the attempt
+// fails without meeting a budget, the driver may go on from `to`.
+inline void RecordLeadingRun(MatchContext& ctx, const uint8_t* from, const uint8_t* to, bool ascii) {
+    ctx.runFrom = from;
+    ctx.runTo = to;
+    ctx.runAscii = ascii;
+}
 // Sets up the stack guard for a search that starts from the calling frame.
 void StartStackGuard(MatchContext& ctx);
 
 // Bytes of the character at p if the bracket class at `set` takes it, else 0.
 int32_t ClassCharacterLength(const MatchContext& ctx, int32_t set, const uint8_t* p, int32_t remaining);
+// The ASCII bytes the bracket class at `set` takes, under ctx.flags (a ByteSet
+// of atoms.h, which includes this header, so declared by its bits here).
+struct ByteSet;
+ByteSet ClassAsciiSet(const MatchContext& ctx, int32_t set);
 // The class's verdicts on the ASCII bytes (bit b of the 128), or null while
 // the class has not been asked often enough in this search to be worth them.
-const uint64_t* AsciiVerdicts(MatchContext& ctx, int32_t set);
+MatchContext::ClassBits* AsciiVerdicts(MatchContext& ctx, int32_t set);
 // The same, with the verdicts on ASCII bytes kept once the class is asked often.
 int32_t ClassLength(MatchContext& ctx, int32_t set, const uint8_t* p, int32_t remaining);
 
 // Repeats of one atom (the atom at ctx.pc, its quantifier record at ctx.pc + 1).
-int32_t RepeatAtom(const uint8_t* text, int32_t remaining, MatchContext& ctx);
+MatchResult RepeatAtom(const uint8_t* text, int32_t remaining, MatchContext& ctx);
 // The bracket class at ctx.pc: plain (bounds 1, 1) or repeated.
-int32_t MatchClass(const uint8_t* text, int32_t remaining, MatchContext& ctx);
+MatchResult MatchClass(const uint8_t* text, int32_t remaining, MatchContext& ctx);
 // Groups with alternatives (OpFlagGroup, OpCondGroup, OpCaptureGroup, OpGroup)
 // at their opening, and the group-end step at an OpGroupEnd or at an OpAltEnd
 // that ends an alternative of group g >= 1.
-int32_t OpenGroupWithAlternatives(const uint8_t* text, int32_t remaining, MatchContext& ctx);
-int32_t GroupEndStep(const uint8_t* text, int32_t remaining, MatchContext& ctx, int32_t group);
+MatchResult OpenGroupWithAlternatives(const uint8_t* text, int32_t remaining, MatchContext& ctx);
+MatchResult GroupEndStep(const uint8_t* text, int32_t remaining, MatchContext& ctx, int32_t group);
 // Lookahead and lookbehind, positive and negative, at their opening.
-int32_t MatchLookaround(const uint8_t* text, int32_t remaining, MatchContext& ctx);
+MatchResult MatchLookaround(const uint8_t* text, int32_t remaining, MatchContext& ctx);
 // A once-group at its opening, plain or repeated.
-int32_t MatchOnceGroup(const uint8_t* text, int32_t remaining, MatchContext& ctx);
+MatchResult MatchOnceGroup(const uint8_t* text, int32_t remaining, MatchContext& ctx);
 
 // Runs the body of a lookaround, once-group or condition (opening at
 // `opening`) as a sub-program at `text`: its first match is final. Returns

@@ -9,6 +9,10 @@ namespace zorch::regexp {
 
 namespace {
 
+// Characters a repeat tests one by one before it looks for the end of its run
+// with the vector scan.
+constexpr int32_t kScalarSteps = 8;
+
 // An atom of the instruction set: byte, any byte, class escape, code point,
 // the Unicode items, grapheme.
 struct ProgramAtom {
@@ -17,6 +21,12 @@ struct ProgramAtom {
     int32_t Length(const uint8_t* p, int32_t left) const { return AtomLength(ins, p, left, ctx); }
     // Can an atom begin with this ASCII byte (which is a whole character).
     bool MayBeginWith(uint8_t byte) const { return Length(&byte, 1) != kNoMatch; }
+    // How many of the first n bytes at p are ASCII characters the atom takes
+    // one by one, found at vector speed; 0 where that is not known.
+    int32_t AsciiRun(const uint8_t* p, int32_t n) const {
+        if (ins.opcode != OpClassEscape || !ctx.fastPaths) return 0;
+        return kernels::SpanOfAsciiSet(EscapeAsciiRows(ins.a, ctx.flags), p, n);
+    }
     // The last atom taken from a run that starts at `start` and ends at `end`.
     int32_t LastLength(const uint8_t* start, const uint8_t* end) const {
         switch (ins.opcode) {
@@ -50,6 +60,7 @@ struct StringTail {
         return CodePointMatches(ch.value, value, ignoreCase) ? ch.length : kNoMatch;
     }
     bool MayBeginWith(uint8_t byte) const { return Length(&byte, 1) != kNoMatch; }
+    int32_t AsciiRun(const uint8_t*, int32_t) const { return 0; }
     int32_t LastLength(const uint8_t* start, const uint8_t* end) const {
         return length == 1 ? 1 : CharacterLengthBefore(start, end);
     }
@@ -65,11 +76,12 @@ struct CapturedText {
     }
     // A capture of several bytes never fits in one byte: only its first byte tells.
     bool MayBeginWith(uint8_t byte) const { return ByteMatches(byte, bytes[0], ignoreCase); }
+    int32_t AsciiRun(const uint8_t*, int32_t) const { return 0; }
     int32_t LastLength(const uint8_t*, const uint8_t*) const { return length; }
 };
 
 template <class Atom>
-int32_t Greedy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const Atom& atom, int32_t min,
+MatchResult Greedy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const Atom& atom, int32_t min,
                int32_t max, int32_t next, bool leading = false) {
     if (remaining < min) return kFailed;
     const uint8_t* p = text;
@@ -77,6 +89,15 @@ int32_t Greedy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const 
     int32_t count = 0;
     uint8_t taken = 0;  // the bytes taken, or-ed
     while (count < max && left > 0) {
+        // Short runs are the common case: the first characters are tested one
+        // by one, the rest of a long run found at vector speed.
+        const int32_t run = count < kScalarSteps ? 0 : atom.AsciiRun(p, max - count < left ? max - count : left);
+        if (run > 0) {
+            p += run;
+            left -= run;
+            count += run;
+            continue;
+        }
         const int32_t length = atom.Length(p, left);
         if (length == kNoMatch) break;
         taken |= p[0] | p[length - 1];
@@ -84,27 +105,18 @@ int32_t Greedy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const 
         left -= length;
         ++count;
     }
-    if (leading) {
-        // The pattern's leading repeat: the driver may pass over this run.
-        ctx.runFrom = text;
-        ctx.runTo = p;
-        ctx.runAscii = taken < 0x80 && count < max && (left == 0 || p[0] < 0x80);
-    }
-    if (count < min) return kFailed;
+    if (leading) RecordLeadingRun(ctx, text, p, taken < 0x80 && count < max && (left == 0 || p[0] < 0x80));
+    // The frame that entered the repeat counted its first character.
+    if ((count > 1 && !SpendSteps(ctx, count - 1)) || count < min) return kFailed;
     int32_t& matched = ctx.captures[0].length;
     matched += int32_t(p - text);
     --ctx.depthBudget;
     // Every position given back starts with a byte the atom took: when the
     // atom cannot take the byte the rest must begin with, none of them can.
     const LeadingLiteral stop = StopLiteralForRepeat(ctx, next);
-    bool stopGivingBack = false;
-    if (stop.byte >= 0) {
-        const uint8_t byte = uint8_t(stop.byte);
-        stopGivingBack = !atom.MayBeginWith(byte) &&
-                         !(stop.ignoreCase && IsAsciiLetter(byte) && atom.MayBeginWith(uint8_t(byte ^ 0x20)));
-    }
+    const bool stopGivingBack = RepeatCannotBeginRest(stop, [&](uint8_t byte) { return atom.MayBeginWith(byte); });
     const LeadingLiteral literal = LiteralAtStartOf(ctx, next);
-    int32_t result = kFailed;
+    MatchResult result = kFailed;
     for (;;) {
         if (!CannotStart(ctx, literal, p, left)) {
             ctx.pc = next;
@@ -113,6 +125,8 @@ int32_t Greedy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const 
                 break;
             }
             if (ctx.aborted) break;
+        } else if (!SpendSteps(ctx, 1)) {
+            break;
         }
         if (count == min) break;
         if (stopGivingBack && TryIsFree(ctx, ctx.depthBudget, stop)) break;
@@ -140,16 +154,22 @@ int32_t PeekByte(const MatchContext& ctx, int32_t next) {
 }
 
 template <class Atom>
-int32_t Lazy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const Atom& atom, int32_t min, int32_t max,
-             int32_t next, bool peek) {
+MatchResult Lazy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const Atom& atom, int32_t min, int32_t max,
+                 int32_t next, bool peek, bool leading = false) {
     const uint8_t* p = text;
     int32_t left = remaining;
     int32_t count = 0;
+    uint8_t taken = 0;  // the bytes taken, or-ed
     for (; count < min; ++count) {
         const int32_t length = left > 0 ? atom.Length(p, left) : kNoMatch;
-        if (length == kNoMatch) return kFailed;
+        if (length == kNoMatch) break;
+        taken |= p[0] | p[length - 1];
         p += length;
         left -= length;
+    }
+    if ((count > 1 && !SpendSteps(ctx, count - 1)) || count < min) {
+        if (leading) RecordLeadingRun(ctx, text, p, taken < 0x80 && (left == 0 || p[0] < 0x80));
+        return kFailed;
     }
     if (min > max || min > remaining) return kFailed;
     int32_t& matched = ctx.captures[0].length;
@@ -157,7 +177,7 @@ int32_t Lazy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const At
     const int32_t peekByte = peek ? PeekByte(ctx, next) : -1;
     const int32_t most = max < remaining ? max : remaining;
     --ctx.depthBudget;
-    int32_t result = kFailed;
+    MatchResult result = kFailed;
     for (;;) {
         if (peekByte < 0 || (left > 0 && p[0] == peekByte)) {
             ctx.pc = next;
@@ -167,9 +187,16 @@ int32_t Lazy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const At
             }
             if (ctx.aborted) break;
         }
-        if (count + 1 > most || left == 0) break;
-        const int32_t length = atom.Length(p, left);
-        if (length == kNoMatch) break;
+        if (count + 1 > most) break;
+        const int32_t length = left > 0 ? atom.Length(p, left) : kNoMatch;
+        if (length == kNoMatch) {
+            // The pattern's leading repeat tried the rest at every place of
+            // its run, up to the first character it cannot take.
+            if (leading) RecordLeadingRun(ctx, text, p, taken < 0x80 && (left == 0 || p[0] < 0x80));
+            break;
+        }
+        if (!SpendSteps(ctx, 1)) break;
+        taken |= p[0] | p[length - 1];
         matched += length;
         p += length;
         left -= length;
@@ -183,7 +210,7 @@ int32_t Lazy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const At
 // A back-reference repeated: a capture that did not take part matches nothing,
 // an empty capture matches once and for all (repeating it would only loop in
 // place), a non-empty one as an atom of its length.
-int32_t RepeatBackref(const uint8_t* text, int32_t remaining, MatchContext& ctx, int32_t group, int32_t min,
+MatchResult RepeatBackref(const uint8_t* text, int32_t remaining, MatchContext& ctx, int32_t group, int32_t min,
                       int32_t max, bool lazy, int32_t next) {
     const CaptureSlot slot = ctx.captures[group];
     if (slot.length > 0) {
@@ -194,7 +221,7 @@ int32_t RepeatBackref(const uint8_t* text, int32_t remaining, MatchContext& ctx,
     if (slot.length < 0 && min > 0) return kFailed;
     if (min > max) return kFailed;
     --ctx.depthBudget;
-    int32_t result = kFailed;
+    MatchResult result = kFailed;
     const int32_t peekByte = lazy ? PeekByte(ctx, next) : -1;
     if (peekByte < 0 || (remaining > 0 && text[0] == peekByte)) {
         ctx.pc = next;
@@ -206,7 +233,7 @@ int32_t RepeatBackref(const uint8_t* text, int32_t remaining, MatchContext& ctx,
 
 }  // namespace
 
-int32_t RepeatAtom(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
+MatchResult RepeatAtom(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
     if (ctx.depthBudget < 0) return Overflow(ctx);
     const int32_t pc = ctx.pc;
     const RegExpInstruction& ins = ctx.program[pc];
@@ -223,25 +250,26 @@ int32_t RepeatAtom(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
             const int32_t tail = CharacterLengthBefore(bytes, bytes + ins.b);
             const int32_t head = ins.b - tail;
             const bool ignoreCase = IgnoresCase(ctx);
-            if (remaining < head || !CaptureMatches(text, bytes, head, ignoreCase)) return kFailed;
+            const int32_t taken = LiteralLength(text, remaining, bytes, head, ignoreCase, FoldsCharacters(ctx));
+            if (taken == kNoMatch) return kFailed;
             int32_t value = bytes[head];
             if (tail > 1) Utf8Decode(bytes + head, tail, &value);
             const StringTail atom{bytes + head, tail, value, ignoreCase};
             int32_t& matched = ctx.captures[0].length;
-            matched += head;
-            const int32_t left = remaining - head;
-            int32_t result;
+            matched += taken;
+            const int32_t left = remaining - taken;
+            MatchResult result;
             if (left == 0 && min > 0) result = kFailed;
-            else if (lazy) result = Lazy(text + head, left, ctx, atom, min, max, next, tail == 1);
-            else result = Greedy(text + head, left, ctx, atom, min, max, next);
-            if (result != kMatched) matched -= head;
+            else if (lazy) result = Lazy(text + taken, left, ctx, atom, min, max, next, tail == 1);
+            else result = Greedy(text + taken, left, ctx, atom, min, max, next);
+            if (result != kMatched) matched -= taken;
             return result;
         }
         default: {
             const ProgramAtom atom{ins, ctx};
             if (lazy) {
                 const bool peek = ins.opcode == OpByte || ins.opcode == OpAnyByte || ins.opcode == OpClassEscape;
-                return Lazy(text, remaining, ctx, atom, min, max, next, peek);
+                return Lazy(text, remaining, ctx, atom, min, max, next, peek, pc == ctx.leadingRepeat);
             }
             return Greedy(text, remaining, ctx, atom, min, max, next, pc == ctx.leadingRepeat);
         }

@@ -5,6 +5,8 @@
 // records.
 #include "search_driver.h"
 
+#include <cstdio>
+
 #include "atoms.h"
 #include "match.h"
 #include "search_plan.h"
@@ -14,29 +16,77 @@ namespace zorch::regexp {
 
 namespace {
 
-inline uint8_t UpperAscii(uint8_t b) { return uint8_t(b - 'a') < 26 ? uint8_t(b - 0x20) : b; }
-
 struct Literal {
     const uint8_t* bytes;
     int32_t length;
     bool ignoreCase;
+    bool foldCharacters;  // it holds a multi-byte character that matches by folding
+    ByteSet leads;        // with foldCharacters: the bytes an occurrence can begin with
 };
 
-// The literal of an OpByte or OpString instruction.
-Literal LiteralOf(const RegExpInstruction& ins, bool ignoreCase) {
-    if (ins.opcode == OpByte) return {reinterpret_cast<const uint8_t*>(&ins.a), 1, ignoreCase};  // its low byte
-    return {static_cast<const uint8_t*>(ins.p), ins.b, ignoreCase};
+// The literal of an OpByte or OpString instruction, compared as the matcher
+// compares it in `format`.
+// Does a literal hold a multi-byte character that matches by folding.
+bool FoldsCharactersOf(const RegExpInstruction& ins, bool ignoreCase, int32_t format) {
+    if (ins.opcode == OpByte || !ignoreCase || format != kFormatUtf8) return false;
+    const auto* bytes = static_cast<const uint8_t*>(ins.p);
+    for (int32_t k = 0; k < ins.b;) {
+        const int32_t step = LiteralCharacterAt(bytes + k, ins.b - k).length;
+        if (step > 1) return true;
+        k += step;
+    }
+    return false;
 }
 
+Literal LiteralOf(const RegExpInstruction& ins, bool ignoreCase, int32_t format) {
+    // One object for every way out, built in place.
+    Literal literal{ins.opcode == OpByte ? reinterpret_cast<const uint8_t*>(&ins.a) : static_cast<const uint8_t*>(ins.p),
+                    ins.opcode == OpByte ? 1 : ins.b, ignoreCase, FoldsCharactersOf(ins, ignoreCase, format), {}};
+    if (!literal.foldCharacters) return literal;
+    literal.leads.Add(literal.bytes[0]);
+    if (IsAsciiLetter(literal.bytes[0])) literal.leads.Add(literal.bytes[0] ^ 0x20);
+    const LiteralCharacter first = LiteralCharacterAt(literal.bytes, literal.length);
+    int32_t members[kLargestFolding];
+    const int32_t count = first.length > 1 ? CodePointsOfFolding(first.value, members) : 0;
+    for (int32_t k = 0; k < count; ++k) literal.leads.Add(Utf8LeadByte(members[k]));
+    return literal;
+}
+
+// Bytes the occurrence of the literal at p takes (the literal's own length
+// unless a character matched by folding has another), or kNoMatch.
+int32_t TakenAt(const uint8_t* p, int32_t remaining, const Literal& literal) {
+    if (remaining < 1 || (literal.foldCharacters && !literal.leads.Has(p[0]))) return kNoMatch;
+    return LiteralLength(p, remaining, literal.bytes, literal.length, literal.ignoreCase, literal.foldCharacters);
+}
+
+// A folded occurrence takes at most twice the literal's bytes: a character of
+// two or more bytes matches one of at most four.
+int32_t LongestOccurrence(const Literal& literal) { return literal.foldCharacters ? 2 * literal.length : literal.length; }
+
+// The byte comparison of the matcher's literals, ignoring case.
 bool EqualsIgnoringCase(const uint8_t* text, const Literal& literal) {
-    for (int32_t k = 0; k < literal.length; ++k)
-        if (UpperAscii(text[k]) != UpperAscii(literal.bytes[k])) return false;
-    return true;
+    return CaptureMatches(text, literal.bytes, literal.length, true);
+}
+
+// An ASCII literal ignoring case goes to the case-folded vector search; the
+// bytes of 0x80 and more keep the byte loop, whose folding other formats may
+// widen.
+bool AsciiOnly(const Literal& literal) {
+    uint8_t any = 0;
+    for (int32_t k = 0; k < literal.length; ++k) any |= literal.bytes[k];
+    return any < 0x80;
 }
 
 // First / last start of the literal in text[0..length), or -1.
 int32_t FindFirst(const uint8_t* text, int32_t length, const Literal& literal) {
+    if (literal.foldCharacters) {
+        for (int32_t i = 0; i < length; ++i)
+            if (TakenAt(text + i, length - i, literal) != kNoMatch) return i;
+        return -1;
+    }
     if (literal.length > length) return -1;
+    if (literal.ignoreCase && AsciiOnly(literal))
+        return search::FindSubstringForwardIgnoringCase(text, length, literal.bytes, literal.length);
     if (literal.ignoreCase) {
         for (int32_t i = 0; i + literal.length <= length; ++i)
             if (EqualsIgnoringCase(text + i, literal)) return i;
@@ -48,6 +98,8 @@ int32_t FindFirst(const uint8_t* text, int32_t length, const Literal& literal) {
 
 int32_t FindLast(const uint8_t* text, int32_t length, const Literal& literal) {
     if (literal.length > length) return -1;
+    if (literal.ignoreCase && AsciiOnly(literal))
+        return search::FindSubstringBackwardIgnoringCase(text, length, literal.bytes, literal.length);
     if (literal.ignoreCase) {
         for (int32_t i = length - literal.length; i >= 0; --i)
             if (EqualsIgnoringCase(text + i, literal)) return i;
@@ -57,36 +109,115 @@ int32_t FindLast(const uint8_t* text, int32_t length, const Literal& literal) {
     return search::FindSubstringBackward(text, length, literal.bytes, literal.length);
 }
 
+// The end of the occurrence that ends last in text[0..length), or -1. Folded
+// occurrences differ in length, so the last to start need not end last.
+int32_t EndOfLast(const uint8_t* text, int32_t length, const Literal& literal) {
+    if (!literal.foldCharacters) {
+        const int32_t last = FindLast(text, length, literal);
+        return last < 0 ? -1 : last + literal.length;
+    }
+    int32_t end = -1;
+    for (int32_t i = length - 1; i >= 0 && (end < 0 || i + LongestOccurrence(literal) > end); --i) {
+        const int32_t taken = TakenAt(text + i, length - i, literal);
+        if (taken != kNoMatch && i + taken > end) end = i + taken;
+    }
+    return end;
+}
+
+// The first occurrence in text[0..length) where a search of `format` can
+// start: in UTF-8 format never inside a character of the searched part,
+// which ends at `end`.
+int32_t FindFirstStart(const uint8_t* text, int32_t length, const uint8_t* end, const Literal& literal,
+                       int32_t format) {
+    for (int32_t from = 0;;) {
+        const int32_t at = FindFirst(text + from, length - from, literal);
+        if (at < 0) return -1;
+        if (format != kFormatUtf8 || IsCharacterStart(text, text + from + at, end)) return from + at;
+        from += at + 1;
+    }
+}
+
 // Every match ends with the required literal, so nothing after its last
 // occurrence need be searched. A quantifier after a string repeats only the
-// string's last character, which is then what every match ends with. A
-// lookahead may look past the end of a match, and a once-group keeps a first
-// match that may run past it: then only a missing literal cuts.
+// string's last character, which is then what every match ends with; a
+// character of several bytes repeated that way compares as a code point (by
+// folding with ignore-case, and with the value of a lone byte), which no byte
+// search finds, so it cuts nothing. A lookahead may look past the end of a
+// match, and a once-group keeps a first match that may run past it: then only
+// a missing literal cuts.
 int32_t RequiredLiteralCut(const RegExpState* state, const uint8_t* src, int32_t len) {
     const int32_t index = state->requiredLiteral;
     if (index < 0) return len;
     const RegExpInstruction* program = state->program;
     const RegExpInstruction& ins = program[index];
-    Literal literal = LiteralOf(ins, (ins.c & OptionIgnoreCase) != 0);
+    Literal literal = LiteralOf(ins, (ins.c & OptionIgnoreCase) != 0, state->format);
     if (ins.opcode == OpString && index + 1 < state->instructionCount && IsQuantifierOp(program[index + 1].opcode)) {
         const int32_t tail = CharacterLengthBefore(literal.bytes, literal.bytes + literal.length);
-        literal.bytes += literal.length - tail;
-        literal.length = tail;
+        if (tail > 1) return len;
+        literal = {literal.bytes + literal.length - tail, tail, literal.ignoreCase, false, {}};
     }
-    const int32_t last = FindLast(src, len, literal);
-    if (last < 0) return 0;
+    const int32_t end = EndOfLast(src, len, literal);
+    if (end < 0) return 0;
     for (int32_t i = 0; i < state->instructionCount; i = NextInstruction(program, i))
         if (program[i].opcode == OpLookahead || program[i].opcode == OpNegLookahead ||
             program[i].opcode == OpOnceGroup)
             return len;
-    return last + literal.length;
+    return end;
+}
+
+// The ASCII bytes that the leading repeat's atom takes under the compiled
+// options.
+ByteSet LeadingAtomAsciiBytes(MatchContext& ctx, const SearchPlan& plan) {
+    const RegExpInstruction& atom = ctx.program[plan.leadingRepeat];
+    ByteSet bytes;
+    switch (atom.opcode) {
+        case OpCharSet: {
+            const uint32_t flags = ctx.flags;
+            ctx.flags = plan.options;
+            bytes = ClassAsciiSet(ctx, plan.leadingRepeat);
+            ctx.flags = flags;
+            break;
+        }
+        case OpClassEscape: bytes = EscapeBytes(atom.a, plan.options); break;
+        case OpByte:
+            bytes.Add(uint8_t(atom.a));
+            if ((plan.options & OptionIgnoreCase) != 0 && IsAsciiLetter(uint8_t(atom.a))) bytes.Add(uint8_t(atom.a) ^ 0x20);
+            break;
+        default: break;
+    }
+    bytes.bits[2] = bytes.bits[3] = 0;
+    return bytes;
+}
+
+// How far from `from` towards `to` the starts lie in runs of the set's ASCII
+// bytes of at most `longest` bytes each: up to the first longer run, and
+// never into a run that reaches a byte of 0x80 or more (which may continue it
+// as a character the set's repeat takes). A run longer than `longest` holds
+// one of the probes every longest + 1 bytes.
+const uint8_t* PassShortRuns(const kernels::AsciiRows& rows, const ByteSet& set, const uint8_t* from,
+                             const uint8_t* to, int32_t longest) {
+    static constexpr kernels::AsciiRows kNone{};
+    const uint8_t* high = from + kernels::FindInAsciiSetOrHigh(kNone, from, int32_t(to - from));
+    if (high < to) {
+        while (high > from && set.Has(high[-1])) --high;
+        to = high;
+    }
+    if (to - from <= longest) return to;
+    for (const uint8_t* probe = from; probe < to; probe += int64_t(longest) + 1) {
+        if (!set.Has(*probe)) continue;
+        const uint8_t* runStart = probe;
+        while (runStart > from && set.Has(runStart[-1])) --runStart;
+        const uint8_t* runEnd = probe + kernels::SpanOfAsciiSet(rows, probe, int32_t(to - probe));
+        if (runEnd - runStart > longest) return runStart;
+    }
+    return to;
 }
 
 void ResetGroups(MatchContext& ctx) {
     for (int32_t k = 1; k < ctx.groupCount; ++k) ctx.captures[k] = {nullptr, -1};
 }
 
-int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const SearchPlan& plan, int32_t anchorMode) {
+int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, SearchPlan& plan, int32_t anchorMode) {
     if (ctx.depthBudget < 0) return Overflow(ctx);
     --ctx.depthBudget;
     ctx.searchStart = text;
@@ -95,22 +226,65 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const
     int32_t result = kFailed;
     // Skipping a start that cannot match leaves out an attempt that fails at
     // once; that holds while the attempt has every budget it could need.
-    const bool skip = plan.skipByFirstByte && anchorMode == AnchorNone;
+    const bool skip = plan.fastPaths && anchorMode == AnchorNone;
     const int32_t skipBudget = 3 * ctx.programEnd + 16;
     // Where a match needs a byte that the rest of the text lacks, no attempt
     // from here on can match. Leaving them out is exact while no attempt could
     // run out of depth: without repeated groups an attempt nests at most a
     // frame per instruction and one per character of a class repeat.
     const uint8_t* requiredAt = nullptr;  // the next required byte at or after p
+    // The literal after a leading run, compared as the matcher compares it.
+    const bool runSkip = plan.runLiteral >= 0 && anchorMode == AnchorNone && !plan.nestsPerIteration;
+    const Literal runLiteral = runSkip ? LiteralOf(ctx.program[plan.runLiteral], (plan.options & OptionIgnoreCase) != 0,
+                                                   ctx.format)
+                                       : Literal{nullptr, 0, false, false, {}};
+    const uint8_t* runLiteralAt = nullptr;  // its next occurrence at or after p
     for (;;) {
+        if (runSkip && !runLiteral.foldCharacters && runLiteralAt < p && ctx.depthBudget > skipBudget &&
+            ctx.limitBudget > skipBudget) {
+            const int32_t at = FindFirst(p, left, runLiteral);
+            runLiteralAt = p + (at < 0 ? left : at);
+            // A greedy class repeat holds a level per character: the starts
+            // passed over must lie in runs short enough not to overflow.
+            const int32_t longestRun = plan.runNestsPerCharacter ? ctx.depthBudget - skipBudget - 1 : INT32_MAX;
+            if (at < 0 && left <= longestRun) {
+                SpendSteps(ctx, left);  // no start from here on can match, and none overflows
+                break;
+            }
+            if (!plan.runBytesKnown) {
+                plan.runBytes = LeadingAtomAsciiBytes(ctx, plan);
+                plan.runRows = kernels::AsciiRowsOf(plan.runBytes.bits);
+                plan.runBytesKnown = true;
+            }
+            // Back over the ASCII characters the repeat takes, to the start of
+            // the run that ends at the occurrence (none without one). A byte
+            // of 0x80 or more may end a character the repeat takes: then
+            // nothing is passed over.
+            const uint8_t* runStart = runLiteralAt;
+            if (at >= 0) {
+                while (runStart > p && runStart[-1] < 0x80 && plan.runBytes.Has(runStart[-1])) --runStart;
+                if (runStart > p && runStart[-1] >= 0x80) runStart = p;
+            }
+            const uint8_t* passed = PassShortRuns(plan.runRows, plan.runBytes, p, runStart, longestRun);
+            if (!SpendSteps(ctx, int32_t(runLiteralAt - p))) break;
+            if (at < 0 && passed == p + left) break;  // no start from here on can match
+            left -= int32_t(passed - p);
+            p = passed;
+        }
         if (plan.requiredByte >= 0 && anchorMode == AnchorNone && !plan.nestsPerIteration && requiredAt < p &&
             int64_t(ctx.depthBudget) > skipBudget + int64_t(left) && int64_t(ctx.limitBudget) > skipBudget + int64_t(left)) {
             const int32_t at = search::FindByteForward(p, left, uint8_t(plan.requiredByte));
-            if (at < 0) break;
+            if (at < 0) {
+                SpendSteps(ctx, left);  // the starts left out
+                break;
+            }
             requiredAt = p + at;
         }
-        if (skip && (left == 0 || !plan.firstBytes.Has(p[0])) && ctx.depthBudget > skipBudget &&
-            ctx.limitBudget > skipBudget) {
+        // At the end of the text the one attempt left costs less than
+        // learning whether it could match.
+        if (skip && (left > 0 || plan.firstBytesKnown) && ctx.depthBudget > skipBudget &&
+            ctx.limitBudget > skipBudget && (plan.firstBytesKnown || (plan.LearnFirstBytes(), true)) &&
+            plan.skipByFirstByte && (left == 0 || !plan.firstBytes.Has(p[0]))) {
             if (left == 0) break;
             if (ctx.format != RegExpFormatUtf8 || plan.firstBytesAligned) {
                 // Every byte found is a start the driver would reach. The scan
@@ -118,20 +292,23 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const
                 // those are passed over here.
                 int32_t next = 0;
                 for (;;) {
-                    next += plan.scanner.Next(p + next, left - next, plan.firstBytes);
+                    // The vector tables pay off from 32 bytes on.
+                    if (left - next >= 32) next += plan.Scanner().Next(p + next, left - next, plan.firstBytes);
+                    else while (next < left && !plan.firstBytes.Has(p[next])) ++next;
                     if (next >= left || plan.firstBytes.Has(p[next])) break;
                     ++next;
                 }
                 p += next;
                 left -= next;
+                if (!SpendSteps(ctx, next)) break;
             } else {
                 const int32_t step = Utf8Length(p, left);
                 p += step;
                 left -= step;
+                if (!SpendSteps(ctx, 1)) break;
             }
             continue;
         }
-        ctx.loopReentry = 0;
         ctx.flags = plan.options;
         ResetGroups(ctx);
         const int64_t overflowsBefore = ctx.overflows;
@@ -174,6 +351,7 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const
             if (lineFeed < 0) break;
             p += lineFeed + 1;
             left -= lineFeed + 1;
+            if (!SpendSteps(ctx, lineFeed)) break;
         } else {
             const int32_t step = ctx.format == RegExpFormatUtf8 ? Utf8Length(p, left) : 1;
             p += step;
@@ -184,10 +362,9 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, const
     return result;
 }
 
-void InitContext(MatchContext& ctx, RegExpState* state, const uint8_t* src, int32_t len) {
+void InitContext(MatchContext& ctx, RegExpState* state, const uint8_t* src, int32_t len, bool fastPaths) {
     ctx.pc = 0;
     ctx.end = state->instructionCount;
-    ctx.loopReentry = 0;
     ctx.flags = uint32_t(state->options);
     ctx.nonEmpty = 0;
     ctx.groupCount = state->captureSlotCount;
@@ -199,10 +376,13 @@ void InitContext(MatchContext& ctx, RegExpState* state, const uint8_t* src, int3
     ctx.groupStates = state->groupStates;
     ctx.depthBudget = state->matchLimit / 4;
     ctx.programEnd = state->instructionCount;
+    ctx.fastPaths = fastPaths;
     ctx.aborted = false;
     ctx.overflows = 0;
     ctx.leadingRepeat = -1;
     ctx.runFrom = nullptr;
+    ctx.lookbehindMarker = -1;
+    ctx.lookbehindAt = nullptr;
     // Far more interpreter steps than any ordinary search takes (they stay
     // below one step per subject byte); a search that needs more is
     // backtracking without end. A limit above the default buys depth for long
@@ -213,6 +393,10 @@ void InitContext(MatchContext& ctx, RegExpState* state, const uint8_t* src, int3
     ctx.nextClassBits = 0;
     StartStackGuard(ctx);
 }
+
+// Below this limit the driver has no depth for its first attempt, and every
+// search ends with the limit reported.
+constexpr int32_t kLeastLimitForLiteral = 4;
 
 // A pattern that begins with a literal: the search may skip ahead to the
 // literal, unless that could land where the driver never starts. In UTF-8
@@ -234,32 +418,92 @@ void CopyRecords(const MatchContext& ctx, int32_t firstSlot, int32_t count, RegE
 
 }  // namespace
 
-StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExpMatch* matches, int32_t* numMatches,
-                     GlobalRecords records) {
+Strategy ChooseStrategy(const RegExpState* state, const SearchControls& controls) {
+    const uint32_t options = uint32_t(state->options);
+    if (state->literalPrefixKind == LiteralPrefixAlternation && (options & OptionGlobal) == 0)
+        return Strategy::LiteralAlternation;
+    if (!controls.fastPaths) return Strategy::Plain;
+    if (state->instructionCount == 1 && PrefixSkipAllowed(state) && state->matchLimit >= kLeastLimitForLiteral &&
+        !FoldsCharactersOf(state->program[0], (options & OptionIgnoreCase) != 0, state->format))
+        return Strategy::Literal;
+    return Strategy::StartSkips;
+}
+
+const char* StrategyName(Strategy strategy) {
+    switch (strategy) {
+        case Strategy::Literal: return "literal";
+        case Strategy::LiteralAlternation: return "literal alternation";
+        case Strategy::StartSkips: return "start skips";
+        case Strategy::Plain: return "plain";
+    }
+    return "?";
+}
+
+int32_t DescribeSearch(const RegExpState* state, char* out, int32_t capacity) {
+    const Strategy strategy = ChooseStrategy(state, SearchControls{});
+    SearchPlan plan = MakeSearchPlan(state, strategy == Strategy::StartSkips);
+    plan.LearnFirstBytes();
+    static const char* const kAnchors[] = {"none", "line starts", "start"};
+    // The first bytes as ranges of printable ASCII and hexadecimal values.
+    char bytes[400];
+    int32_t used = 0;
+    if (plan.skipByFirstByte) {
+        for (uint32_t b = 0; b < 256 && used < int32_t(sizeof bytes) - 16; ++b) {
+            if (!plan.firstBytes.Has(uint8_t(b)) || (b > 0 && plan.firstBytes.Has(uint8_t(b - 1)))) continue;
+            uint32_t last = b;
+            while (last + 1 < 256 && plan.firstBytes.Has(uint8_t(last + 1))) ++last;
+            auto show = [&](uint32_t v) {
+                used += snprintf(bytes + used, sizeof bytes - size_t(used), v > 0x20 && v < 0x7F ? "%c" : "\\x%02X", int(v));
+            };
+            show(b);
+            if (last > b) {
+                bytes[used++] = '-';
+                show(last);
+            }
+            b = last;
+        }
+    }
+    bytes[used] = 0;
+    const int32_t written = snprintf(
+        out, size_t(capacity > 0 ? capacity : 0),
+        "strategy %s; anchor %s%s; first bytes %s%s%s; required byte %d; leading run %s", StrategyName(strategy),
+        kAnchors[plan.anchorMode], plan.lineStartByLeadingAny ? " (leading .*)" : "",
+        plan.skipByFirstByte ? "[" : "any", plan.skipByFirstByte ? bytes : "", plan.skipByFirstByte ? "]" : "",
+        plan.requiredByte, plan.leadingRepeat >= 0 ? "yes" : "no");
+    return written;
+}
+
+namespace {
+
+StatusCode SearchWith(const uint8_t* src, int32_t len, RegExpState* state, RegExpMatch* matches, int32_t* numMatches,
+                      GlobalRecords records, const SearchControls& controls, MatchContext& ctx) {
     const int32_t slots = state->captureSlotCount;
     const uint32_t options = uint32_t(state->options);
     const bool ignoreCase = (options & OptionIgnoreCase) != 0;
     const bool global = (options & OptionGlobal) != 0;
     const uint8_t* text = src;
+    const Strategy strategy = ChooseStrategy(state, controls);
     // A pattern that is one literal is found by the forward search alone; the
     // cut would only read the subject once more.
-    const bool lone = state->instructionCount == 1 && state->literalPrefixKind == LiteralPrefixMandatory;
+    const bool lone = strategy == Strategy::Literal;
     int32_t length = lone ? len : RequiredLiteralCut(state, src, len);
 
-    if (state->literalPrefixKind == LiteralPrefixAlternation && !global) {
-        // literal | literal | ...: the earliest occurrence, the first literal on a tie.
+    if (strategy == Strategy::LiteralAlternation) {
+        // literal | literal | ...: the earliest occurrence where a match can
+        // start, the first literal on a tie.
         int32_t best = -1;
         int32_t bestLength = 0;
         const int32_t n = state->instructionCount;
-        for (int32_t i = 0; i < (n < 3 ? 1 : n); i += 2) {
+        for (int32_t i = 0; i < n; i += kAlternationStep) {
             if (!IsLiteralOp(state->program[i].opcode)) continue;
-            const Literal literal = LiteralOf(state->program[i], ignoreCase);
+            const Literal literal = LiteralOf(state->program[i], ignoreCase, state->format);
             // Only an occurrence that starts no later than the best so far can win.
-            const int32_t within = best < 0 || best + literal.length > length ? length : best + literal.length;
-            const int32_t at = FindFirst(text, within, literal);
+            const int32_t reach = LongestOccurrence(literal);
+            const int32_t within = best < 0 || best + reach > length ? length : best + reach;
+            const int32_t at = FindFirstStart(text, within, text + length, literal, state->format);
             if (at >= 0 && (best < 0 || at < best)) {
                 best = at;
-                bestLength = literal.length;
+                bestLength = literal.foldCharacters ? TakenAt(text + at, length - at, literal) : literal.length;
             }
         }
         if (best < 0) {
@@ -272,8 +516,26 @@ StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExp
     }
     const bool prefixSkip = PrefixSkipAllowed(state);
     const Literal prefix = state->literalPrefixKind == LiteralPrefixMandatory
-                               ? LiteralOf(state->program[0], ignoreCase)
-                               : Literal{nullptr, 0, false};
+                               ? LiteralOf(state->program[0], ignoreCase, state->format)
+                               : Literal{nullptr, 0, false, false, {}};
+    if (lone) {
+        // One literal: every attempt before its next occurrence fails at its
+        // first instruction, with the depth and limit units it needs, and
+        // the attempt there matches. The forward search is the whole search.
+        const int32_t capacity = global ? *numMatches : 1;
+        const uint8_t* at = src;
+        int32_t left = len;
+        int32_t filled = 0;
+        while (filled < capacity) {
+            const int32_t found = FindFirst(at, left, prefix);
+            if (found < 0) break;
+            matches[filled++] = {at + found, prefix.length};
+            at += found + prefix.length;
+            left -= found + prefix.length;
+        }
+        *numMatches = filled;
+        return StatusOk;
+    }
     if (prefixSkip) {
         const int32_t at = FindFirst(text, length, prefix);
         if (at >= 0) {
@@ -281,9 +543,8 @@ StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExp
             length -= at;
         }
     }
-    const SearchPlan plan = MakeSearchPlan(state);
-    MatchContext ctx;
-    InitContext(ctx, state, src, len);
+    SearchPlan plan = MakeSearchPlan(state, controls.fastPaths);
+    InitContext(ctx, state, src, len, controls.fastPaths);
     ctx.leadingRepeat = plan.leadingRepeat;
 
     if (!global) {
@@ -356,6 +617,21 @@ StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExp
     }
     *numMatches = filled;
     return filled > 0 && filled < perMatch ? StatusGroupsTruncated : StatusOk;
+}
+
+}  // namespace
+
+StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExpMatch* matches, int32_t* numMatches,
+                     GlobalRecords records, const SearchControls& controls, SearchReport* report) {
+    MatchContext ctx;
+    ctx.aborted = false;  // an alternation of literals ends before the context is set up
+    ctx.stepBudget = 0;
+    const StatusCode status = SearchWith(src, len, state, matches, numMatches, records, controls, ctx);
+    if (report != nullptr) {
+        report->stepBudgetSpent = ctx.aborted && ctx.stepBudget < 0;
+        report->stackSpent = ctx.aborted && ctx.stepBudget >= 0;
+    }
+    return status;
 }
 
 }  // namespace zorch::regexp

@@ -1,15 +1,34 @@
 // The search plan: what one call's searches know before they start, from the
 // program alone. The anchor mode, where top-level alternatives begin, and the
-// starts that cannot begin a match: by their first byte, by a byte every
-// match needs, and inside the run of a leading repeat. The driver passes over
-// such starts only where the attempt it leaves out could not have touched a
-// budget, so every result stays as without the plan.
+// start skips of the start-skip strategy (search_driver.h), each exact where
+// the attempts it leaves out could not have touched a budget:
+// - first-byte set: a start whose byte no match can begin with fails at once;
+//   passed over while the depth and limit left exceed what any attempt of
+//   the program could take before failing there (3 x its length + 16);
+// - required byte: when the rest of the text lacks a byte every match holds,
+//   no later start can match; taken only without repeated groups and while
+//   the budgets exceed that bound plus the text's length, so that no attempt
+//   could overflow;
+// - leading run: after an attempt whose leading repeat ran over [p, E) failed
+//   with no overflow or refusal, every start up to E fails too (see
+//   LeadingRepeatOf);
+// - literal after the leading run: when the leading repeat is followed by a
+//   literal, a match starts inside the run of the repeat's characters that
+//   ends right before an occurrence of that literal; the starts before the
+//   run that ends at the next occurrence are passed over (each would run
+//   its repeat to a place before that run and find no literal there), under
+//   the required byte's condition on the budgets;
+// - line starts of a leading .*: the starts inside a line fail at the anchor
+//   the compiler puts there; passed over while such a try has its depth and
+//   limit unit.
+// Tests switch the plan off (SearchControls) and compare.
 #pragma once
 
 #include <immintrin.h>
 
 #include <cstdint>
 
+#include "atoms.h"
 #include "zorch.h"
 
 namespace zorch::regexp {
@@ -20,30 +39,21 @@ enum AnchorMode : int32_t {
     AnchorStart = 2,      // the first position only
 };
 
-// A set of byte values.
-struct ByteSet {
-    uint64_t bits[4] = {0, 0, 0, 0};
-    void Add(uint32_t b) { bits[b >> 6] |= uint64_t(1) << (b & 63); }
-    void AddRange(uint32_t low, uint32_t high) {
-        for (uint32_t b = low; b <= high && b < 256; ++b) Add(b);
-    }
-    void AddAll() { bits[0] = bits[1] = bits[2] = bits[3] = ~uint64_t(0); }
-    void Merge(const ByteSet& other) {
-        for (int k = 0; k < 4; ++k) bits[k] |= other.bits[k];
-    }
-    bool Has(uint8_t b) const { return ((bits[b >> 6] >> (b & 63)) & 1) != 0; }
-    bool Full() const { return (bits[0] & bits[1] & bits[2] & bits[3]) == ~uint64_t(0); }
-};
-
 // Finds the first byte of a set fast: a byte's low nibble picks the set's
 // high nibbles 0 to 7 that go with it; a byte of 0x80 or more counts as in
 // the set when the set has any such byte (the set is a filter: more is fine).
 class ByteSetScanner {
 public:
+    // Left unset: a plan makes its scanner only when a scan needs it, and
+    // zeroing the tables on every call would cost more than a short search.
+    ByteSetScanner() {}
     explicit ByteSetScanner(const ByteSet& set) {
         alignas(16) uint8_t low[16] = {};
-        for (uint32_t b = 0; b < 0x80; ++b)
-            if (set.Has(uint8_t(b))) low[b & 15] |= uint8_t(1 << (b >> 4));
+        for (int half = 0; half < 2; ++half)
+            for (uint64_t bits = set.bits[half]; bits != 0; bits &= bits - 1) {
+                const uint32_t b = uint32_t(half * 64 + __builtin_ctzll(bits));
+                low[b & 15] |= uint8_t(1 << (b >> 4));
+            }
         high_ = (set.bits[2] | set.bits[3]) != 0;
         lowTable_ = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(low)));
         bitTable_ = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -72,8 +82,12 @@ private:
     bool high_;
 };
 
-// What every search of one call shares.
+// What every search of one call shares. The cheap parts are made before the
+// first search; the bytes a match can begin with, and the vector tables that
+// scan for them, only when a search first asks for them: a short subject that
+// a required byte rules out never pays for them.
 struct SearchPlan {
+    const RegExpState* state;
     int32_t anchorMode;
     // The line-start mode stands for the anchor put before a leading .*: the
     // starts inside a line are tried and fail at that assertion, which the
@@ -83,15 +97,38 @@ struct SearchPlan {
     int32_t firstSeparator;
     uint32_t options;
     bool alternatives;     // the program has top-level alternatives
-    bool skipByFirstByte;  // start only where firstBytes has the byte
-    ByteSet firstBytes;
+    bool fastPaths;
     int32_t requiredByte;  // a byte every match contains, -1 for none
     bool nestsPerIteration;  // a repeated group nests frames per iteration
-    bool firstBytesAligned;  // no first byte lies inside a UTF-8 character
     int32_t leadingRepeat;  // see LeadingRepeatOf; -1 for none
+    int32_t runLiteral;     // the literal right after the leading repeat, -1 for none
+    bool runNestsPerCharacter;  // that repeat is a greedy bracket-class repeat
+
+    // Filled by LearnFirstBytes.
+    bool firstBytesKnown = false;
+    bool skipByFirstByte = false;  // start only where firstBytes has the byte
+    bool firstBytesAligned = false;  // no first byte lies inside a UTF-8 character
+    ByteSet firstBytes;
+    bool scannerReady = false;
     ByteSetScanner scanner;
+    // The ASCII bytes the leading repeat's atom takes, filled by the driver
+    // the first time it passes over a run.
+    bool runBytesKnown = false;
+    ByteSet runBytes;
+    kernels::AsciiRows runRows;
+
+    void LearnFirstBytes();
+    const ByteSetScanner& Scanner() {
+        if (!scannerReady) {
+            scanner = ByteSetScanner(firstBytes);
+            scannerReady = true;
+        }
+        return scanner;
+    }
 };
 
-SearchPlan MakeSearchPlan(const RegExpState* state);
+// Without fast paths the plan keeps only what the plain search does too:
+// every start is tried, as the anchor mode and the literal prefilters allow.
+SearchPlan MakeSearchPlan(const RegExpState* state, bool fastPaths);
 
 }  // namespace zorch::regexp

@@ -33,6 +33,17 @@ int32_t FoldCase(int32_t codePoint) {
     return record != nullptr && record->lowerCase != 0 ? record->lowerCase : codePoint;
 }
 
+int32_t CodePointsOfFolding(int32_t codePoint, int32_t* members) {
+    const int32_t folded = FoldCase(codePoint);
+    const CasePartner* end = kCasePartners + kCasePartnerCount;
+    const CasePartner* partner = std::lower_bound(
+        kCasePartners, end, folded, [](const CasePartner& p, int32_t value) { return p.folded < value; });
+    int32_t count = 0;
+    members[count++] = folded;
+    for (; partner != end && partner->folded == folded; ++partner) members[count++] = partner->codePoint;
+    return count;
+}
+
 bool IsMark(int32_t codePoint) {
     if (codePoint < 0 || RangeCategory(codePoint) != 0) return false;
     const CharRecord* record = FindCharRecord(codePoint);

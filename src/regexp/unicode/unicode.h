@@ -18,6 +18,11 @@ const CharRecord* FindCharRecord(int32_t codePoint);
 int32_t CategoryOf(int32_t codePoint);
 // Simple lower-case fold: the record's lower-case mapping, or the code point itself.
 int32_t FoldCase(int32_t codePoint);
+// The code points whose simple case fold equals that of `codePoint`, the fold
+// itself first and `codePoint` among them: writes them to `members` (room for
+// kLargestFolding) and returns how many. Folding is not monotonic, so a range
+// is tested with these rather than with the folded bounds.
+int32_t CodePointsOfFolding(int32_t codePoint, int32_t* members);
 // Grapheme tests: a combining mark (category M), and an assigned non-mark.
 // A negative value or an unassigned code point passes neither.
 bool IsMark(int32_t codePoint);

@@ -33,6 +33,18 @@ struct CharRecord {
 inline constexpr int32_t kCharRecordCount = 19316;
 extern const CharRecord kCharTable[kCharRecordCount];
 
+// The lower-case mapping read backwards: a code point that maps to `folded`.
+// Ordered by folded value, then code point. The code points of one folding
+// are the folded value itself and its partners here.
+struct CasePartner {
+    int32_t folded;
+    int32_t codePoint;
+};
+inline constexpr int32_t kCasePartnerCount = 1023;
+// The most code points that share one folding (such as k, K and U+212A).
+inline constexpr int32_t kLargestFolding = 3;
+extern const CasePartner kCasePartners[kCasePartnerCount];
+
 // The ranges that the character data gives as first/last pairs.
 struct CategoryRange {
     int32_t first;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "zorch.h"
+#include "zorch.hpp"
 
 namespace zorch::test {
 
@@ -28,15 +28,6 @@ struct Expected {
     int32_t c = kAny;
     const char* text = nullptr;
 };
-
-inline const char* OpName(uint32_t op) {
-    static const char* const names[] = {
-        "Byte", "String", "Backref", "CharSet", "ClassEscape", "Assert", "AltEnd", "ByteRange", "LazyQuant",
-        "GreedyQuant", "Lookbehind", "NegLookbehind", "Lookahead", "NegLookahead", "FlagGroup", "CondGroup",
-        "CaptureGroup", "Group", "OnceGroup", "GroupEnd", "SetFlags", "AnyByte", "CodePoint", "Property",
-        "CodeRange", "CodeRanges", "Grapheme"};
-    return op >= OpByte && op <= OpGrapheme ? names[op - OpByte] : "?";
-}
 
 class CompiledPattern {
 public:
@@ -63,11 +54,7 @@ public:
         std::ostringstream out;
         out << "pattern \"" << pattern_ << "\" status " << status_;
         if (status_ != StatusOk) return out.str() + " at " + std::to_string(errOffset_);
-        for (int32_t i = 0; i < count(); ++i) {
-            const RegExpInstruction& ins = at(i);
-            out << "\n  " << i << ' ' << OpName(ins.opcode) << " a=" << ins.a << " b=" << ins.b << " c=" << ins.c;
-        }
-        return out.str();
+        return out.str() + '\n' + zorch::dump_program(*state());
     }
 
     // The program equals `expected`, compared on the operands each entry names.

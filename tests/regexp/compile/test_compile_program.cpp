@@ -391,5 +391,51 @@ TEST(CompileProgram, OptionsAndStringPool) {
     EXPECT_EQ(compiled.at(6).p, pool + 7);
 }
 
+// The opcode table against the compiler: every opcode it lists is emitted, the
+// operands it says are always written do not depend on what the memory held,
+// and the ones it gives no role keep that memory untouched.
+TEST(CompileProgram, OpcodeTableMatchesTheCompiler) {
+    const char* const patterns[] = {
+        "a(b|cd)*?e", "\\d[^x-z\\w\\p{Lu}\\p{Greek}\\p{InBasicLatin}]\\x{20AC}", "(?<=ab)(?<!c)(?=d)(?!e)",
+        "(?i:x)(?(1)y|z)(?>w)(q)\\1(?:ab|c)+", "^\\b(?m)\\C\\X\\p{L}\\p{Any}\\p{Han}$"};
+    std::vector<bool> seen(kOpcodeCount);
+    for (const char* pattern : patterns) {
+        SCOPED_TRACE(pattern);
+        int32_t size = 0;
+        ASSERT_EQ(zorsRegExpGetSize(pattern, &size), StatusOk);
+        std::vector<uint64_t> first((size_t(size) + 7) / 8, 0xABABABABABABABABull);
+        std::vector<uint64_t> second(first.size(), 0x5A5A5A5A5A5A5A5Aull);
+        auto* x = reinterpret_cast<RegExpState*>(first.data());
+        auto* y = reinterpret_cast<RegExpState*>(second.data());
+        int32_t offset = 0;
+        ASSERT_EQ(zorsRegExpInit(pattern, nullptr, x, &offset), StatusOk);
+        ASSERT_EQ(zorsRegExpInit(pattern, nullptr, y, &offset), StatusOk);
+        const std::string dump = dump_program(*x);
+        int32_t itemsLeft = 0;
+        for (int32_t i = 0; i < x->instructionCount; ++i) {
+            const RegExpInstruction& a = x->program[i];
+            const RegExpInstruction& b = y->program[i];
+            const OpcodeInfo* info = opcode_info(a.opcode);
+            ASSERT_NE(info, nullptr) << "instruction " << i << '\n' << dump;
+            seen[a.opcode - kFirstOpcode] = true;
+            const bool item = itemsLeft > 0;
+            itemsLeft = item ? itemsLeft - 1 : (info->b == OperandItems ? a.b : 0);
+            const RegExpOperand roles[] = {info->a, info->b, info->c};
+            const int32_t left[] = {a.a, a.b, a.c};
+            const int32_t right[] = {b.a, b.b, b.c};
+            for (int k = 0; k < 3; ++k) {
+                if (operand_always_written(roles[k])) {
+                    EXPECT_EQ(left[k], right[k]) << "operand " << "abc"[k] << " of instruction " << i << '\n' << dump;
+                }
+                if (roles[k] == OperandNone && !item) {
+                    EXPECT_EQ(uint32_t(left[k]), 0xABABABABu)
+                        << "operand " << "abc"[k] << " of instruction " << i << " written\n" << dump;
+                }
+            }
+        }
+    }
+    for (uint32_t k = 0; k < kOpcodeCount; ++k) EXPECT_TRUE(seen[k]) << kOpcodeTable[k].name << " never emitted";
+}
+
 }  // namespace
 }  // namespace zorch::test

@@ -168,5 +168,105 @@ TEST(Match, BytesAgainstUtf8) {
     });
 }
 
+// Text beyond ASCII, searched in both formats: the records in UTF-8 format,
+// then in byte format ("=" for the same).
+struct TextCase {
+    const char* pattern;
+    const char* options;
+    std::string subject;
+    const char* utf8;
+    const char* bytes;
+};
+
+void CheckTextCases(const std::vector<TextCase>& cases) {
+    for (const TextCase& t : cases) {
+        const char* bytes = std::string(t.bytes) == "=" ? t.utf8 : t.bytes;
+        CheckCases({{t.pattern, t.options, t.subject, t.utf8, RegExpFormatUtf8},
+                    {t.pattern, t.options, t.subject, bytes, RegExpFormatBytes}});
+    }
+}
+
+TEST(Match, IgnoreCaseBeyondAscii) {
+    // In UTF-8 format a literal's multi-byte characters match any character of
+    // the same folding, of whatever length; its ASCII letters keep the byte
+    // rule, and in byte format literals compare bytes.
+    CheckTextCases({
+        {"(?i)\xC3\xA9mile", nullptr, "\xC3\x89mile", "{0,6}", ""},
+        {"\xC3\xA9mile", "i", "x \xC3\x89MILE", "{2,6}", ""},  // a literal prefix, moved to by the folded search
+        {"(?i)\xC3\x9C" "ber", nullptr, "\xC3\xBC" "BER", "{0,5}", ""},
+        {"(?i)\xD0\xB6\xD1\x83\xD0\xBA", nullptr, "\xD0\x96\xD0\xA3\xD0\x9A", "{0,6}", ""},  // Cyrillic
+        {"(?i)\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x99\xCE\x91", nullptr, "\xCF\x83\xCE\xBF\xCF\x86\xCE\xB9\xCE\xB1", "{0,10}",
+         ""},
+        {"(?i)\xCF\x82", nullptr, "\xCE\xA3\xCF\x83", "", "="},  // final sigma has no lower-case mapping: its own folding
+        {"(?i)\xC8\xBA", nullptr, "a\xE2\xB1\xA5", "{1,3}", ""},  // U+023A folds to U+2C65, a byte longer
+        {"(?i)a\xE2\xB1\xA5" "b", nullptr, "A\xC8\xBA" "B", "{0,4}", ""},
+        {"(?i)\xE2\x84\xAA" "x", nullptr, "aKX", "{1,2}", ""},  // U+212A folds to k, which is then a first byte
+        {"(?i)k", nullptr, "\xE2\x84\xAA", "", "="},  // an ASCII letter keeps the byte rule
+        {"(?i)\xC4\xB0", nullptr, "I", "{0,1}", ""},  // U+0130 maps to i
+        {"(?i)\xC5\xBF", nullptr, "s", "", "="},      // U+017F has no lower-case mapping
+        {"(?i)\\Q\xC3\x89.\\E", nullptr, "\xC3\xA9.", "{0,3}", ""},
+        {"(?i)\xC3\xA9+", nullptr, "\xC3\x89\xC3\xA9!", "{0,4}", "="},  // a repeated character compares code points
+        {"(?i)\\Q\xC3\xA9" "a\\E+", nullptr, "\xC3\x89" "Aa", "{0,4}", ""},
+        // A string's last character, repeated, compares as a code point in both
+        // formats: no byte of it is needed, nor its spelling.
+        {"(?i)\\Qa\xC8\xBA\\E+", nullptr, "a\xE2\xB1\xA5\xC8\xBA", "{0,6}", "="},
+        {"\\Qa\xC3\xA9\\E+", nullptr, "a\xE9", "{0,2}", "="},
+        {"\\d(?i)\xC3\x89" "COLE", nullptr, "1\xC3\xA9" "cole 2", "{0,7}", ""},  // the required literal
+        {"x(?i)\xC3\xA9", nullptr, "x\xC3\x89", "{0,3}", ""},
+        {"(?i:\xC3\xA9)\xC3\x89", nullptr, "\xC3\x89\xC3\xA9 \xC3\x89\xC3\x89", "{5,4}", ""},
+        {"\xC3\xA9mile|zo\xC3\xA9", "i", "ZO\xC3\x89 \xC3\x89mile", "{0,4}", ""},  // a literal alternation
+        {"\xC3\xA9mile|zo\xC3\xA9", "gi", "ZO\xC3\x89 \xC3\x89mile", "{0,4}{5,6}", ""},
+        {"a\xC8\xBA|q", "i", "xA\xE2\xB1\xA5", "{1,4}", ""},  // answered with the length it took
+        {"\xC3\xA9", nullptr, "\xC3\x89", "", "="},
+    });
+}
+
+TEST(Match, IgnoreCaseRanges) {
+    // With ignore-case a character is in a range when a character of its
+    // folding is: the folded bounds would take in characters of no case.
+    CheckTextCases({
+        {"(?i)[\xC3\x80-\xC3\x9E]", nullptr, "\xC3\xB7", "", "="},  // U+00F7 lies between U+00E0 and U+00FE
+        {"(?i)[\xC3\x80-\xC3\x9E]", nullptr, "\xC3\xB7\xC3\xA9", "{2,2}", "="},
+        {"(?i)[\\x{c0}-\\x{de}]+", nullptr, "x\xC3\xB7\xC3\xA9\xC3\xBE", "{3,4}", "="},
+        {"(?i)[\\x{212A}-\\x{212B}]", nullptr, "zk", "{1,1}", "="},
+        {"(?i)[\\x{1C4}-\\x{1C4}]", nullptr, "\xC7\x85", "{0,2}", "="},  // three of one folding
+        {"(?i)[a-z]", nullptr, "\xE2\x84\xAA", "{0,3}", "="},  // U+212A begins with no letter
+        {"(?i)[a-z]", nullptr, "\xC3\xB7", "", "="},
+        // The byte item \xc3 takes a character by its first byte, so the
+        // division sign belongs.
+        {"(?i)[A-Z\\xc3\\x80-\\xc3\\x9e]+", nullptr, "x\xC3\xB7y", "{0,4}", "="},
+    });
+}
+
+TEST(Match, LookbehindEndsWhereItStands) {
+    // The body ends exactly where the lookbehind stands; with fewer characters
+    // before it than its length the positive form fails and the negative holds.
+    CheckTextCases({
+        {"(?<=..)x", nullptr, "\xC3\xA9x", "", "="},
+        {"(?<!..)x", nullptr, "\xC3\xA9x", "{2,1}", "="},
+        {"(?<=...)x", nullptr, "\xC3\xA9" "ax", "", "="},
+        {"(?<=..)x", nullptr, "a\xC3\xA9x", "{3,1}", "="},
+        {"(?<=.)x", nullptr, "x", "", "="},
+        {"(?<!.)x", nullptr, "xx", "{0,1}", "="},
+        {"(?<=\xC3\xA9)x", nullptr, "a\xC3\xA9x", "{3,1}", "="},  // its length counts characters
+        {"(?<=a\xC3\xA9)x", nullptr, "a\xC3\xA9x", "{3,1}", "="},
+        {"(?<!\xC3\xA9)x", nullptr, "\xC3\xA9x" "ax", "{4,1}", "="},
+        {"(?<=\\C)x", nullptr, "\xC3\xA9x" "ax", "{4,1}", "="},  // \C takes a byte and ends inside the character
+        {"(?<=\\xA9|\xC3\xA9)x", nullptr, "\xC3\xA9x", "{2,1}", "="},
+        {"(?<=a(?=x))x", nullptr, "ax", "{1,1}", "="},  // a lookahead inside still looks past
+        {"(?<=\\xC3\\xA9)x", nullptr, "\xC3\xA9x", "", "="},  // two characters, and one before the x
+    });
+}
+
+TEST(Match, LiteralAlternationStartsOnCharacters) {
+    CheckTextCases({
+        {"\\xA9|z", nullptr, "\xC3\xA9", "", "{1,1}"},
+        {"\\xA9|z", "g", "\xC3\xA9", "", "{1,1}"},
+        {"\\xA9|z", nullptr, "\xC3\xA9\xA9", "{2,1}", "{1,1}"},
+        {"\\xA9|z", nullptr, "\xC3\xA9\xC2\xA9z", "{4,1}", "{1,1}"},
+        {"\\xA9|z", nullptr, "\xE2\xA9z", "{1,1}", "="},  // a sequence cut short: its bytes are starts
+    });
+}
+
 }  // namespace
 }  // namespace zorch::test

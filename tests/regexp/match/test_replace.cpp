@@ -27,8 +27,16 @@ public:
         std::string out;
         for (int32_t k = 0; k < state()->pieceCount; ++k) {
             const FormatPiece& piece = state()->pieces[k];
-            if (piece.kind == OpString) out += "'" + std::string(reinterpret_cast<const char*>(piece.bytes), size_t(piece.value)) + "'";
-            else out += "$" + std::to_string(piece.value);
+            // Appended piece by piece: a literal + a temporary string draws a
+            // false -Wrestrict from GCC 12's inlined char_traits.
+            if (piece.kind == OpString) {
+                out += '\'';
+                out.append(reinterpret_cast<const char*>(piece.bytes), size_t(piece.value));
+                out += '\'';
+            } else {
+                out += '$';
+                out += std::to_string(piece.value);
+            }
         }
         return out;
     }

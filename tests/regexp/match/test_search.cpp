@@ -99,7 +99,7 @@ TEST(Search, HighBytesOutsideTheFirstBytes) {
     for (int k = 0; k < 1500; ++k) u += "\xC3\xBC";
     const Case cases[] = {
         {u, RegExpFormatBytes, 10000},
-        {"x" + std::string(3000, '\xA0'), RegExpFormatUtf8, 10000},
+        {std::string(3000, '\xA0').insert(0, 1, 'x'), RegExpFormatUtf8, 10000},
         {std::string(40, '\xF5'), RegExpFormatBytes, 100},
         {u + "\xC3\xA9", RegExpFormatUtf8, 10000},
     };
@@ -110,7 +110,7 @@ TEST(Search, HighBytesOutsideTheFirstBytes) {
         const SearchOutcome out = Search(re.state(), t.subject, 4);
         EXPECT_EQ(out.status, StatusOk);
         const size_t at = t.subject.find("\xC3\xA9");
-        EXPECT_EQ(out.records, at == std::string::npos ? "" : "{" + std::to_string(at) + ",2}");
+        EXPECT_EQ(out.records, at == std::string::npos ? "" : RecordText(long(at), 2));
     }
 }
 
@@ -246,6 +246,51 @@ TEST(Search, BoundedWork) {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_TRUE(out.status == StatusMatchLimitExceeded || out.status == StatusOk) << pattern;
         EXPECT_LT(seconds, 5.0) << pattern;  // generous: the machine is shared
+    }
+}
+
+// Long runs that every start inside them would scan again: the search passes
+// over the run of a leading repeat once a start in it has failed (for a
+// minimum of 0 too), and every character a repeat tests counts toward the
+// step budget, so these end in time linear in the subject, with the match
+// where it is or with the limit reported.
+TEST(Search, LongRunsEndInLinearTime) {
+    const std::string run = std::string(1 << 20, 'a') + "!0";
+    const std::string at = RecordText(long(run.size() - 1), 1);
+    struct Case {
+        const char* pattern;
+        const char* options;
+        const std::string& subject;
+        int32_t limit;
+        StatusCode status;
+        std::string records;
+    };
+    const std::string as(3000, 'a');
+    const Case cases[] = {
+        {"\\w*0", nullptr, run, 10000, StatusOk, at},
+        {"\\w*0", nullptr, run, 10000000, StatusOk, at},
+        {"[a-z]*0", nullptr, run, 10000, StatusMatchLimitExceeded, ""},  // a level per character: it overflows
+        {"[a-z]*0", nullptr, run, 10000000, StatusOk, at},
+        {"[a-z]*?0", nullptr, run, 10000, StatusOk, at},
+        {"[a-z]*?0", nullptr, run, 10000000, StatusOk, at},
+        {"\\w*\\d", nullptr, run, 10000, StatusOk, at},
+        {"\\w*\\d", nullptr, run, 10000000, StatusOk, at},
+        {"(?:a|b)*0", nullptr, run, 10000, StatusMatchLimitExceeded, ""},
+        // Every give-back of the outer repeat rescans the rest: the budget ends it.
+        {"a(?:.*)(?:.*xy)|\\d", "s", as, 10000, StatusMatchLimitExceeded, ""},
+        {"a(?:.*)(?:.*xy)|\\d", "s", as, 10000000, StatusMatchLimitExceeded, ""},
+    };
+    for (const Case& t : cases) {
+        CompiledRegExp re(t.pattern, t.options);
+        ASSERT_EQ(zorsRegExpSetMatchLimit(t.limit, re.state()), StatusOk);
+        const auto start = std::chrono::steady_clock::now();
+        const SearchOutcome out = Search(re.state(), t.subject, 1);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(out.status, t.status) << t.pattern << " limit " << t.limit;
+        if (out.status >= 0) {
+            EXPECT_EQ(out.records, t.records) << t.pattern << " limit " << t.limit;
+        }
+        EXPECT_LT(seconds, 5.0) << t.pattern;  // generous: the machine is shared
     }
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "regexp/unicode/unicode.h"
 #include "regexp/unicode/unicode_tables.h"
 
 namespace zorch::regexp {
@@ -116,6 +117,33 @@ TEST(UnicodeCharTable, KnownCharacters) {
     // Unassigned code points and those of the ranges have no record of their own.
     for (int32_t codePoint : {0x0378, 0xFFFF, 0x3400, 0x4E00, 0x9FC3, 0xAC00, 0xD800, 0xE000, 0x20000, 0xE01F0}) {
         EXPECT_EQ(FindRecord(codePoint), nullptr) << std::hex << codePoint;
+    }
+}
+
+TEST(UnicodeCasePartners, AreTheLowerCaseMappingReadBackwards) {
+    std::vector<std::pair<int32_t, int32_t>> expected;
+    for (const CharRecord& r : kCharTable)
+        if (r.lowerCase != 0) expected.push_back({r.lowerCase, r.codePoint});
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(expected.size(), size_t(kCasePartnerCount));
+    for (int32_t k = 0; k < kCasePartnerCount; ++k) {
+        EXPECT_EQ(kCasePartners[k].folded, expected[size_t(k)].first) << k;
+        EXPECT_EQ(kCasePartners[k].codePoint, expected[size_t(k)].second) << k;
+    }
+}
+
+TEST(UnicodeCasePartners, CodePointsOfOneFolding) {
+    const std::vector<std::vector<int32_t>> classes = {
+        {0x006B, 0x004B, 0x212A}, {0x0069, 0x0049, 0x0130}, {0x01C6, 0x01C4, 0x01C5}, {0x03C9, 0x03A9, 0x2126},
+        {0x00E9, 0x00C9},         {0x2C65, 0x023A},         {0x00F7},                 {0x03C2},
+        {0x017F},                 {0x4E00},
+    };
+    for (const std::vector<int32_t>& members : classes) {
+        for (int32_t codePoint : members) {
+            int32_t found[kLargestFolding];
+            const int32_t count = CodePointsOfFolding(codePoint, found);
+            EXPECT_EQ(std::vector<int32_t>(found, found + count), members) << std::hex << codePoint;
+        }
     }
 }
 

@@ -1,0 +1,180 @@
+// The search with its fast paths against the same search without them, on
+// random patterns and subjects, in both formats and at limits from none to far
+// above the default: records, counts and statuses must be the same. The one
+// difference allowed is the library's own step budget (or the stack guard)
+// ending the plain search where the fast one, which leaves tries out, finished.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "random_patterns.h"
+#include "regexp/match/search_driver.h"
+#include "regexp_search.h"
+
+namespace zorch::test {
+namespace {
+
+struct SearchRun {
+    StatusCode status;
+    int32_t count;
+    std::string records;
+    regexp::SearchReport report;
+};
+
+SearchRun SearchOnce(RegExpState* state, const GuardedBuffer& text, bool fastPaths) {
+    std::vector<RegExpMatch> records(64, RegExpMatch{nullptr, -7});
+    int32_t count = int32_t(records.size());
+    regexp::SearchControls controls;
+    controls.fastPaths = fastPaths;
+    SearchRun run{};
+    run.status = regexp::RunSearch(text.data(), text.length(), state, records.data(), &count,
+                                   regexp::GlobalRecords::Groups, controls, &run.report);
+    run.count = count;
+    // Records a failed global search already wrote stay written: all of them count.
+    const int32_t shown = count >= 0 && count <= int32_t(records.size()) ? count : 0;
+    run.records = RecordsText(records.data(), run.status < 0 ? int32_t(records.size()) : shown, text.data());
+    return run;
+}
+
+// Subjects over the patterns' alphabet, short and across several 32-byte
+// blocks, some with UTF-8 characters and stray bytes of 0x80 and more.
+std::string MakeSubject(RandomBytes& random, int round) {
+    std::string subject = RandomSubject(random, round % 3 == 0 ? 120 : 24);
+    if (round % 4 == 1) {
+        static const char* const pieces[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xFF", "\x80", "A", "B"};
+        for (size_t k = random.Below(4); k > 0; --k)
+            subject.insert(random.Below(subject.size() + 1), pieces[random.Below(6)]);
+    }
+    return subject;
+}
+
+// Patterns that the fast paths handle apart: leading runs, repeats that give
+// back, literals under ignore-case, the anchor before a leading .*.
+const char* const kShapedPatterns[] = {
+    "\\w*0",     "[a-z]*0",  "[a-z]*?0",   "(?:a|b)*0",  "\\w*\\d",    "\\w+@\\w+", "[a-z]+ing",  ".*\\d",
+    "(aa)\\1*a", "(a+)\\1b", "a(?:.*)(?:.*xy)|\\d",     "[^ ]+!",    "x*ab",      "(\\w+)\\s", "ab|cd",
+    "(?i)abc",   "\\d+x",    "(?:ab|cd)e", "\\W*b",     "[ab]*?c",   "a.*?b",     "^\\w+$",    "\\s*\\w",
+    // A leading repeat followed by a literal: the starts before the run that
+    // ends at the literal's next occurrence are passed over.
+    "[a-c]*?ab", "\\w+\\.x",  "a+b",        "[^a]+a",    "[a-c]+AB",  "\\S+ba",   "x*?1",       "[ab]{2,}c",
+    "(\\w+)@(\\w+)", "(?:[a-c]+)b", "([ab]*?)c", "(\\W*)x",
+    // Characters beyond ASCII that match by folding under ignore-case.
+    "(?i)\xC3\x89a*b", "(?i)[a-z\xC3\x80-\xC3\x9E]+1", "x*(?i)\xC3\x89",
+};
+
+std::string Describe(RegExpState* state) {
+    char text[600];
+    regexp::DescribeSearch(state, text, int32_t(sizeof text));
+    return text;
+}
+
+// The strategy and the skips that a pattern gets, as the dump names them.
+TEST(FastPaths, StrategyChosenAsDocumented) {
+    struct Case {
+        const char* pattern;
+        const char* options;
+        int32_t limit;
+        const char* described;  // a part of the description
+    };
+    const Case cases[] = {
+        {"Holmes", "g", 10000, "strategy literal;"},
+        {"holmes", "i", 10000, "strategy literal;"},
+        {"Holmes", nullptr, 3, "strategy start skips;"},  // no depth for the first attempt
+        {"\\xA9", nullptr, 10000, "strategy start skips;"},  // may begin inside a character
+        {"cat|dog", nullptr, 10000, "strategy literal alternation;"},
+        {"cat|dog", "g", 10000, "strategy start skips; anchor none; first bytes [c-d]"},
+        {"[a-z]+ing", nullptr, 10000, "first bytes [a-z]; required byte -1; leading run yes"},
+        {"[\\w.+-]+@\\w+", nullptr, 10000, "required byte 64; leading run yes"},
+        {"\\w*0", nullptr, 10000, "leading run yes"},
+        {"[a-z]*?0", nullptr, 10000, "leading run yes"},
+        {"(?:a|b)*0", nullptr, 10000, "leading run no"},
+        {".*x", nullptr, 10000, "anchor line starts (leading .*)"},
+        {"^a", "m", 10000, "anchor line starts;"},
+        {"x*", nullptr, 10000, "first bytes any"},  // it can match the empty string
+    };
+    for (const Case& t : cases) {
+        CompiledRegExp re(t.pattern, t.options);
+        ASSERT_EQ(re.status(), StatusOk) << t.pattern;
+        ASSERT_EQ(zorsRegExpSetMatchLimit(t.limit, re.state()), StatusOk);
+        EXPECT_NE(Describe(re.state()).find(t.described), std::string::npos)
+            << t.pattern << ": " << Describe(re.state());
+    }
+}
+
+// The starts before the run that ends at the literal after a leading class
+// repeat are passed over only while every run among them is shorter than the
+// depth left (the repeat holds a level per character): runs of the letters
+// around that length, at limits where it is small, against the plain search.
+TEST(FastPaths, LiteralAfterARunAtTheDepthEdge) {
+    CompiledRegExp re("[a-z]+0");
+    ASSERT_EQ(re.status(), StatusOk);
+    int compared = 0;
+    for (int32_t limit = 120; limit <= 400; limit += 8) {
+        ASSERT_EQ(zorsRegExpSetMatchLimit(limit, re.state()), StatusOk);
+        const int32_t depth = limit / 4;
+        for (int32_t run = 1; run <= depth + 4; ++run) {
+            if (run < 1) continue;
+            for (const std::string tail : {" b0", " 0", "0", " bb"}) {
+                const std::string subject = "x " + std::string(size_t(run), 'a') + tail;
+                const GuardedBuffer text = Guarded(subject.data(), subject.size());
+                const SearchRun fast = SearchOnce(re.state(), text, true);
+                const SearchRun plain = SearchOnce(re.state(), text, false);
+                ++compared;
+                EXPECT_EQ(fast.status, plain.status) << "limit " << limit << " run " << run << " tail " << tail;
+                EXPECT_EQ(fast.records, plain.records) << "limit " << limit << " run " << run << " tail " << tail;
+            }
+        }
+    }
+    EXPECT_GT(compared, 1000);
+}
+
+TEST(FastPaths, SameResultsAsThePlainSearch) {
+    RandomBytes random(20270102);
+    RandomPattern patterns(random);
+    const int32_t limits[] = {0, 1, 2, 3, 13, 16, 100, 10000, 10000000};
+    const char* const optionSets[] = {"", "i", "m", "s", "g", "gi", "gm", "gs"};
+    const int shaped = int(sizeof(kShapedPatterns) / sizeof(kShapedPatterns[0]));
+    int compared = 0;
+    int guarded = 0;
+    int mismatches = 0;
+    for (int round = 0; round < 2400 && mismatches < 40; ++round) {
+        const bool isShaped = round < 8 * shaped;
+        const std::string pattern = isShaped ? kShapedPatterns[round % shaped] : patterns.Make(round % 4);
+        const std::string options = optionSets[(round / (isShaped ? shaped : 1)) % 8];
+        CompiledRegExp re(pattern, options.c_str());
+        if (re.status() != StatusOk) continue;
+        const int32_t format = round % 2 == 0 ? RegExpFormatUtf8 : RegExpFormatBytes;
+        ASSERT_EQ(zorsRegExpSetFormat(format, re.state()), StatusOk);
+        for (int s = 0; s < (isShaped ? 24 : 2); ++s) {
+            const std::string subject = MakeSubject(random, round + s);
+            const GuardedBuffer text = Guarded(subject.data(), subject.size());
+            for (const int32_t limit : limits) {
+                ASSERT_EQ(zorsRegExpSetMatchLimit(limit, re.state()), StatusOk);
+                const SearchRun fast = SearchOnce(re.state(), text, true);
+                const SearchRun plain = SearchOnce(re.state(), text, false);
+                ++compared;
+                if (fast.status == plain.status && fast.count == plain.count && fast.records == plain.records)
+                    continue;
+                const bool plainGuarded = plain.report.stepBudgetSpent || plain.report.stackSpent;
+                const bool fastGuarded = fast.report.stepBudgetSpent || fast.report.stackSpent;
+                if (plainGuarded && !fastGuarded) {
+                    ++guarded;
+                    continue;
+                }
+                ++mismatches;
+                ADD_FAILURE() << "/" << pattern << "/" << options << " format " << format << " limit " << limit
+                              << " (" << Describe(re.state()) << ") on \"" << subject << "\"\n  fast  " << fast.status << " " << fast.count << " "
+                              << fast.records << "\n  plain " << plain.status << " " << plain.count << " "
+                              << plain.records;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(compared, 30000);
+    // The guards end a plain search only now and then on such short subjects.
+    EXPECT_LT(guarded, compared / 100);
+}
+
+}  // namespace
+}  // namespace zorch::test
