@@ -16,6 +16,11 @@ const uint8_t kEmpty[1] = {0};
 // Bytes of lines searched by one call (about; windows end at line ends).
 constexpr size_t kWindowBytes = size_t{128} << 10;
 
+// Candidate lines of a folded literal are dense when the first kDenseAfter of
+// a block come less than kDenseGap bytes apart on average.
+constexpr size_t kDenseAfter = 64;
+constexpr size_t kDenseGap = 2048;
+
 const uint8_t* Bytes(const char* text, size_t size) {
     return size == 0 ? kEmpty : reinterpret_cast<const uint8_t*>(text);
 }
@@ -261,7 +266,7 @@ void Searcher::Walk(std::string_view block, const std::function<bool(size_t, siz
     auto report = [&](size_t ls, size_t le, size_t next, Verdict verdict) {
         return verdict == Verdict::NoMatch ? unmatched(ls, next) : line(ls, le, verdict);
     };
-    bool going = literal_.empty() ? WalkWindows(block, end, unmatched, line)
+    bool going = literal_.empty() ? WalkWindows(block, 0, end, unmatched, line)
                                   : WalkCandidates(block, end, unmatched, line);
     if (!going) return;
     for (size_t q = end + 1; q <= n; ++q) {
@@ -294,7 +299,13 @@ bool Searcher::WalkCandidates(std::string_view block, size_t end,
         haystack = lowered_.data();
     }
     size_t p = 0;
+    size_t candidates = 0;
     for (;;) {
+        // A literal that folds and is found in line after line costs a call
+        // of the matcher per line; the matcher's own search over windows of
+        // lines, with its own folded literal search, costs less then.
+        if (literalFolds_ && !plainText_ && candidates == kDenseAfter && p < kDenseGap * candidates)
+            return WalkWindows(block, p, end, unmatched, line);
         size_t at = FindLiteral(haystack, p, end);
         if (at == std::string::npos) return unmatched(p, endNext);
         size_t ls = LineStart(text, p, at, eol_);
@@ -306,17 +317,19 @@ bool Searcher::WalkCandidates(std::string_view block, size_t end,
         if (!(verdict == Verdict::NoMatch ? unmatched(ls, next) : line(ls, le, verdict))) return false;
         if (le >= end) return true;
         p = le + 1;
+        ++candidates;
     }
 }
 
-bool Searcher::WalkWindows(std::string_view block, size_t end, const std::function<bool(size_t, size_t)>& unmatched,
+bool Searcher::WalkWindows(std::string_view block, size_t from, size_t end,
+                           const std::function<bool(size_t, size_t)>& unmatched,
                            const std::function<bool(size_t, size_t, Verdict)>& line) {
     const char* text = block.data();
     const size_t endNext = end < block.size() ? end + 1 : block.size();
     auto report = [&](size_t ls, size_t le, size_t next, Verdict verdict) {
         return verdict == Verdict::NoMatch ? unmatched(ls, next) : line(ls, le, verdict);
     };
-    size_t p = 0;  // always the start of a line
+    size_t p = from;  // always the start of a line
     for (;;) {
         // A window of whole lines: the library's backward literal prefilter
         // then scans no further than the window, whose bytes stay in the cache

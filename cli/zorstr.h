@@ -327,7 +327,8 @@ public:
 private:
     Verdict AllByFind(const char* line, size_t size, std::vector<Span>& matches);
     // Both return false when a callback stopped the walk.
-    bool WalkWindows(std::string_view block, size_t end, const std::function<bool(size_t, size_t)>& unmatched,
+    bool WalkWindows(std::string_view block, size_t from, size_t end,
+                     const std::function<bool(size_t, size_t)>& unmatched,
                      const std::function<bool(size_t, size_t, Verdict)>& line);
     bool WalkCandidates(std::string_view block, size_t end, const std::function<bool(size_t, size_t)>& unmatched,
                         const std::function<bool(size_t, size_t, Verdict)>& line);

@@ -8,7 +8,9 @@
 # compared byte for byte (sorted for -r, whose file order differs among
 # tools); outputs go to files, never to /dev/null, where grep stops early.
 # Times are medians of interleaved rounds (each round runs every tool once),
-# pinned to the cores of ZORSTR_BENCH_CORES (default 9-12).
+# pinned to the cores of ZORSTR_BENCH_CORES (default 9-12); zorstr runs as it
+# comes (a thread per core for the corpus) and with -j1, on one thread as
+# grep does.
 # The corpus lives in build/bench-zorstr/ (never committed); not run by CI.
 #   bash bench/zorstr/bench_zorstr.sh [ROUNDS]      (default 5)
 set -euo pipefail
@@ -56,7 +58,8 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a > 0) printf "%.2fx", b / a; els
 seconds() { awk -v ms="$1" 'BEGIN { printf "%.3f", ms / 1000 }'; }
 
 echo "corpus: $corpus, $bytes bytes; tree: $tree; $(date -u '+%Y-%m-%d %H:%M UTC'); cores $cores; $rounds rounds" >&2
-printf '| case | zorstr s | grep s | rg s | zorstr vs grep | zorstr vs rg |\n|---|---|---|---|---|---|\n'
+printf '| case | zorstr s | zorstr -j1 s | grep s | rg s | zorstr vs grep | zorstr vs rg | -j1 vs grep |\n'
+printf '|---|---|---|---|---|---|---|---|\n'
 
 # name ~ zorstr arguments ~ grep arguments ~ rg arguments, each list parted by
 # ";" (the corpus, or the tree for -r, follows)
@@ -68,6 +71,7 @@ while IFS='~' read -r name zargs gargs rargs; do
   sorted=false
   case "${za[0]}" in -r*) target=$tree; sorted=true ;; esac
   zcmd=(pin "$zorstr" grep "${za[@]}" "$target")
+  z1cmd=(pin "$zorstr" grep -j1 "${za[@]}" "$target")
   gcmd=(pin env LC_ALL=C grep "${ga[@]}" "$target")
   rcmd=(pin rg --no-unicode "${ra[@]}" "$target")
   run zorstr "${zcmd[@]}" > /dev/null; run grep "${gcmd[@]}" > /dev/null; run rg "${rcmd[@]}" > /dev/null
@@ -77,14 +81,18 @@ while IFS='~' read -r name zargs gargs rargs; do
   cmp -s "$data/zorstr.out" "$data/rg.out" || agree_rg=no
   if [ $agree_grep = no ]; then echo "$name: zorstr and grep differ" >&2; diff "$data/grep.out" "$data/zorstr.out" | head -4 >&2 || true; fi
   if [ $agree_rg = no ]; then echo "$name: zorstr and rg differ" >&2; diff "$data/rg.out" "$data/zorstr.out" | head -4 >&2 || true; fi
-  zt=() gt=() rt=()
+  zt=() z1t=() gt=() rt=()
   for _ in $(seq "$rounds"); do
-    zt+=("$(run zorstr "${zcmd[@]}")"); gt+=("$(run grep "${gcmd[@]}")"); rt+=("$(run rg "${rcmd[@]}")")
+    zt+=("$(run zorstr "${zcmd[@]}")"); z1t+=("$(run zorstr1 "${z1cmd[@]}")")
+    gt+=("$(run grep "${gcmd[@]}")"); rt+=("$(run rg "${rcmd[@]}")")
   done
-  z=$(echo "${zt[*]}" | median); g=$(echo "${gt[*]}" | median); r=$(echo "${rt[*]}" | median)
+  z=$(echo "${zt[*]}" | median); z1=$(echo "${z1t[*]}" | median)
+  g=$(echo "${gt[*]}" | median); r=$(echo "${rt[*]}" | median)
   [ $agree_grep = yes ] && vg=$(ratio "$z" "$g") || vg="output differs"
   [ $agree_rg = yes ] && vr=$(ratio "$z" "$r") || vr="output differs"
-  printf '| %s | %s | %s | %s | %s | %s |\n' "$name" "$(seconds "$z")" "$(seconds "$g")" "$(seconds "$r")" "$vg" "$vr"
+  [ $agree_grep = yes ] && v1=$(ratio "$z1" "$g") || v1="output differs"
+  printf '| %s | %s | %s | %s | %s | %s | %s | %s |\n' "$name" "$(seconds "$z")" "$(seconds "$z1")" "$(seconds "$g")" \
+    "$(seconds "$r")" "$vg" "$vr" "$v1"
 done <<'CASES'
 rare literal `-c quixotic`~-c;quixotic~-c;quixotic~-c;quixotic
 case-insensitive literal `-ci 'free software'`~-ci;free software~-ci;free software~-ci;free software
