@@ -11,13 +11,26 @@
 // lower-casing, byte replacement) against a memcpy of the same bytes, the
 // bound of any byte-for-byte mapping, and against the plain loop as g++ -O3
 // -march=x86-64-v3 compiles it. Names: GROUP:IMPL/CASE.
+//
+// Each C library peer also runs as PEER_forwarded: behind one more direct
+// branch (forwarded_peers.S), as zorCH's exported names are by the interface.
+// Against it the ratio leaves the call path out and compares the work.
 #include <benchmark/benchmark.h>
+
+#include <immintrin.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "zorch.h"
+
+extern "C" {
+void* memchr_forwarded(const void* s, int c, size_t n);
+void* memrchr_forwarded(const void* s, int c, size_t n);
+int memcmp_forwarded(const void* a, const void* b, size_t n);
+void* memcpy_forwarded(void* dst, const void* src, size_t n);
+}
 
 namespace {
 
@@ -59,6 +72,27 @@ __attribute__((noinline)) void ReplaceLoop(const uint8_t* src, uint8_t* dst, siz
     for (size_t i = 0; i < n; ++i) dst[i] = src[i] == ' ' ? uint8_t('_') : src[i];
 }
 
+// What a mapping costs in the first-level cache: a loop of 32-byte groups,
+// four per step like the library's mapping kernel, that applies kOps
+// independent-of-the-data vector operations (add, xor, and) to each group
+// between its load and its store. With none it is a plain vector copy.
+template <int kOps>
+__attribute__((noinline)) void VectorOpsLoop(const uint8_t* src, uint8_t* dst, size_t n) {
+    const __m256i first = _mm256_set1_epi8(0x1F), second = _mm256_set1_epi8(-100), third = _mm256_set1_epi8(0x20);
+    auto apply = [&](__m256i x) {
+        if constexpr (kOps >= 1) x = _mm256_xor_si256(x, first);
+        if constexpr (kOps >= 2) x = _mm256_add_epi8(x, second);
+        if constexpr (kOps >= 3) x = _mm256_and_si256(x, third);
+        if constexpr (kOps >= 4) x = _mm256_add_epi8(x, first);
+        return x;
+    };
+    for (size_t i = 0; i + 128 <= n; i += 128)
+        for (size_t group = 0; group < 128; group += 32) {
+            const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + group));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + group), apply(x));
+        }
+}
+
 // `body(buffers, n)` is one call; its result is kept from the optimiser.
 template <class Body>
 void Register(const std::string& name, size_t n, bool withHit, Body body) {
@@ -89,6 +123,8 @@ void RegisterSearchesAndComparisons() {
             });
             Register("FindC:memchr/" + label, n, withHit,
                      [](Buffers& b, size_t size) { return memchr(b.first, 0, size); });
+            Register("FindC:memchr_forwarded/" + label, n, withHit,
+                     [](Buffers& b, size_t size) { return memchr_forwarded(b.first, 0, size); });
             Register("FindRevC:zorch/" + label, n, withHit, [](Buffers& b, size_t size) {
                 int32_t index;
                 zorsFindRevC_8u(b.first, int32_t(size), 0, &index);
@@ -96,6 +132,8 @@ void RegisterSearchesAndComparisons() {
             });
             Register("FindRevC:memrchr/" + label, n, withHit,
                      [](Buffers& b, size_t size) { return memrchr(b.first, 0, size); });
+            Register("FindRevC:memrchr_forwarded/" + label, n, withHit,
+                     [](Buffers& b, size_t size) { return memrchr_forwarded(b.first, 0, size); });
             Register("Compare:zorch/" + label, n, withHit, [](Buffers& b, size_t size) {
                 int32_t result;
                 zorsCompare_8u(b.first, b.second, int32_t(size), &result);
@@ -103,6 +141,8 @@ void RegisterSearchesAndComparisons() {
             });
             Register("Compare:memcmp/" + label, n, withHit,
                      [](Buffers& b, size_t size) { return memcmp(b.first, b.second, size); });
+            Register("Compare:memcmp_forwarded/" + label, n, withHit,
+                     [](Buffers& b, size_t size) { return memcmp_forwarded(b.first, b.second, size); });
             Register("Equal:zorch/" + label, n, withHit, [](Buffers& b, size_t size) {
                 int32_t result;
                 zorsEqual_8u(b.first, b.second, int32_t(size), &result);
@@ -110,6 +150,8 @@ void RegisterSearchesAndComparisons() {
             });
             Register("Equal:memcmp/" + label, n, withHit,
                      [](Buffers& b, size_t size) { return memcmp(b.first, b.second, size) == 0; });
+            Register("Equal:memcmp_forwarded/" + label, n, withHit,
+                     [](Buffers& b, size_t size) { return memcmp_forwarded(b.first, b.second, size) == 0; });
         }
 }
 
@@ -123,6 +165,9 @@ void RegisterConcatenation() {
         });
         Register("Concat:memcpy/" + label, n, false, [](Buffers& b, size_t size) {
             return memcpy(b.dst, b.first, size);
+        });
+        Register("Concat:memcpy_forwarded/" + label, n, false, [](Buffers& b, size_t size) {
+            return memcpy_forwarded(b.dst, b.first, size);
         });
         Register("Concat:memcpy_twice/" + label, n, false, [](Buffers& b, size_t size) {
             const size_t half = size / 2;
@@ -149,6 +194,31 @@ void RegisterMapping(const std::string& group, Zorch zorch, Loop loop) {
     }
 }
 
+// Upper-casing takes four vector operations per group (add, compare, and,
+// add); these loops show what each operation per group costs, at 4 KiB where
+// source and destination stay in the first-level cache.
+void RegisterMappingBound() {
+    const size_t n = 4096;
+    const std::string label = std::to_string(n);
+    Register("MappingBound:zorch/" + label, n, false, [](Buffers& b, size_t size) {
+        zorsUppercaseLatin_8u(b.first, b.dst, int32_t(size));
+        return b.dst;
+    });
+    Register("MappingBound:memcpy/" + label, n, false,
+             [](Buffers& b, size_t size) { return memcpy(b.dst, b.first, size); });
+    auto loop = [&](const char* name, auto body) {
+        Register(std::string("MappingBound:") + name + "/" + label, n, false, [body](Buffers& b, size_t size) {
+            body(b.first, b.dst, size);
+            return b.dst;
+        });
+    };
+    loop("vector_copy", VectorOpsLoop<0>);
+    loop("vector_1_op", VectorOpsLoop<1>);
+    loop("vector_2_ops", VectorOpsLoop<2>);
+    loop("vector_3_ops", VectorOpsLoop<3>);
+    loop("vector_4_ops", VectorOpsLoop<4>);
+}
+
 const bool kRegistered = [] {
     RegisterSearchesAndComparisons();
     RegisterConcatenation();
@@ -160,6 +230,7 @@ const bool kRegistered = [] {
     RegisterMapping(
         "LowercaseLatin", [](const uint8_t* src, uint8_t* dst, int32_t n) { zorsLowercaseLatin_8u(src, dst, n); },
         LowercaseLoop);
+    RegisterMappingBound();
     RegisterMapping(
         "ReplaceC",
         [](const uint8_t* src, uint8_t* dst, int32_t n) { zorsReplaceC_8u(src, dst, n, ' ', '_'); }, ReplaceLoop);

@@ -12,6 +12,7 @@ packages=(
   libhyperscan-dev               # the automaton reference row of the pattern benchmark
   ripgrep wamerican              # peer and a word list of the zorstr benchmark
   clang libclang-rt-14-dev       # fuzz targets (libFuzzer and its sanitizers)
+  python3-matplotlib             # the benchmark charts (tools/bench_chart.py)
 )
 
 missing=()

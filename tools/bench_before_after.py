@@ -9,8 +9,12 @@ table shows, per case and peer, the median of the rounds' ratios for each
 library. The programs load libzorch.so through their run path, which
 LD_LIBRARY_PATH overrides.
 
+With --interleave, each program runs its repetitions in random order
+across its cases (Google Benchmark's random interleaving), so that a change
+of machine state during a run spreads over all of them.
+
 usage: bench_before_after.py --before DIR --after DIR [--rounds N] [--cpu N]
-                             PROGRAM[:FILTER] ...
+                             [--repetitions N] [--interleave] PROGRAM[:FILTER] ...
 """
 import argparse
 import json
@@ -21,13 +25,15 @@ import sys
 import tempfile
 from collections import OrderedDict
 
-from bench_ratios import add_cases, ratio
+from bench_ratios import add_cases, natural_key, ratio
 
 
-def run(program, regex, libdir, cpu, out):
-    command = [program, "--benchmark_min_time=0.1", "--benchmark_repetitions=3",
+def run(program, regex, libdir, cpu, out, repetitions, interleave):
+    command = [program, "--benchmark_min_time=0.1", f"--benchmark_repetitions={repetitions}",
                "--benchmark_report_aggregates_only=true", f"--benchmark_out={out}",
                "--benchmark_out_format=json"]
+    if interleave:
+        command.append("--benchmark_enable_random_interleaving=true")
     if regex:
         command.append(f"--benchmark_filter={regex}")
     if cpu is not None:
@@ -54,6 +60,8 @@ def main():
     parser.add_argument("--after", required=True)
     parser.add_argument("--rounds", type=int, default=4)
     parser.add_argument("--cpu", type=int)
+    parser.add_argument("--repetitions", type=int, default=3)
+    parser.add_argument("--interleave", action="store_true")
     parser.add_argument("programs", nargs="+")
     args = parser.parse_args()
     seen = {"before": OrderedDict(), "after": OrderedDict()}
@@ -63,16 +71,21 @@ def main():
                 for spec in args.programs:
                     program, _, regex = spec.partition(":")
                     out = os.path.join(scratch, "report.json")
-                    entries = run(program, regex, getattr(args, label), args.cpu, out)
+                    entries = run(program, regex, getattr(args, label), args.cpu, out, args.repetitions,
+                                  args.interleave)
+                    # Keyed by program too: two programs may name different work alike.
                     for key, value in ratios(entries).items():
-                        seen[label].setdefault(key, []).append(value)
+                        seen[label].setdefault((program,) + key, []).append(value)
             print(f"round {round_number + 1} of {args.rounds} done", file=sys.stderr)
     print("| benchmark | case | peer | before | after |")
     print("|---|---|---|---|---|")
-    for key, values in seen["after"].items():
+    in_order = sorted(seen["after"].items(),
+                      key=lambda item: (args.programs.index(next(p for p in args.programs if p.partition(":")[0] == item[0][0])),
+                                        item[0][1], natural_key(item[0][2]), item[0][3]))
+    for key, values in in_order:
         before = seen["before"].get(key)
         shown = f"{statistics.median(before):.2f}" if before else "-"
-        print(f"| {key[0]} | {key[1]} | {key[2]} | {shown} | {statistics.median(values):.2f} |")
+        print(f"| {key[1]} | {key[2]} | {key[3]} | {shown} | {statistics.median(values):.2f} |")
 
 
 if __name__ == "__main__":

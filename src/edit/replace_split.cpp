@@ -11,11 +11,12 @@ namespace {
 
 using namespace simd;
 
-// Replaces oldCh by newCh. Idempotent: a replaced byte is no longer oldCh
-// unless oldCh == newCh, when nothing changes at all.
-struct ByteSelect {
+// Replace oldCh by newCh. Both are idempotent: a replaced byte is no longer
+// oldCh unless oldCh == newCh, when nothing changes at all.
+// ByteBlend blends newCh into the matching bytes: two operations per group.
+struct ByteBlend {
     __m256i oldBytes, newBytes;
-    ByteSelect(uint8_t oldCh, uint8_t newCh) : oldBytes(Splat32(oldCh)), newBytes(Splat32(newCh)) {}
+    ByteBlend(uint8_t oldCh, uint8_t newCh) : oldBytes(Splat32(oldCh)), newBytes(Splat32(newCh)) {}
     __m256i operator()(__m256i bytes) const {
         return _mm256_blendv_epi8(bytes, newBytes, _mm256_cmpeq_epi8(bytes, oldBytes));
     }
@@ -25,12 +26,33 @@ struct ByteSelect {
     }
 };
 
+// ByteFlip flips the matching bytes by oldCh ^ newCh: three operations per
+// group, but compare, and and xor issue on every vector pipe, where the blend
+// issues on fewer of them and bounds a long loop in the first-level cache.
+struct ByteFlip {
+    __m256i oldBytes, flip;
+    ByteFlip(uint8_t oldCh, uint8_t newCh) : oldBytes(Splat32(oldCh)), flip(Splat32(uint8_t(oldCh ^ newCh))) {}
+    __m256i operator()(__m256i bytes) const {
+        return _mm256_xor_si256(bytes, _mm256_and_si256(_mm256_cmpeq_epi8(bytes, oldBytes), flip));
+    }
+    __m128i operator()(__m128i bytes) const {
+        const __m128i match = _mm_cmpeq_epi8(bytes, _mm256_castsi256_si128(oldBytes));
+        return _mm_xor_si128(bytes, _mm_and_si128(match, _mm256_castsi256_si128(flip)));
+    }
+};
+
+// The flip from this length on, where it measured level with the blend at
+// 1 KiB and faster from 2 KiB; below it the blend measured faster, by a
+// quarter at 256 bytes.
+constexpr int32_t kFlipFrom = 1024;
+
 }  // namespace
 
 StatusCode impl::zorsReplaceC_8u(const uint8_t* src, uint8_t* dst, int32_t len, uint8_t oldCh, uint8_t newCh) {
     if (src == nullptr || dst == nullptr) return StatusNullPointer;
     if (len < 0) return StatusBadLength;
-    kernels::MapBytes(src, dst, size_t(len), ByteSelect(oldCh, newCh));
+    if (len >= kFlipFrom) kernels::MapBytes(src, dst, size_t(len), ByteFlip(oldCh, newCh));
+    else kernels::MapBytes(src, dst, size_t(len), ByteBlend(oldCh, newCh));
     return StatusOk;
 }
 

@@ -84,6 +84,9 @@ template <bool kLocate>
     auto unaligned = [](const uint8_t* p) { return Load32(p); };
     auto aligned = [](const uint8_t* p) { return Load32Aligned(p); };
     if (!block(0, unaligned)) return locate(0);
+    // Up to 256 bytes the first block and one ending at the end cover all,
+    // without the loop's setup.
+    if (n <= 256) return block(n - 128, unaligned) ? n : locate(n - 128);
     size_t i = 128 - Misalignment(b, 32);
     for (; i + 128 <= n; i += 128)
         if (!block(i, aligned)) return locate(i);

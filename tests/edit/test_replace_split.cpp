@@ -29,13 +29,19 @@ TEST(ReplaceC, ArgumentTests) {
     EXPECT_EQ('b', buf[1]);
 }
 
-// Every length 0 to 64 at every destination offset modulo 16, the source at
-// another offset, out of place on guarded buffers and in place.
+// Every length 0 to 64 and the lengths around the four-group steps, the
+// aligned destination (from 256 bytes) and the change from blending to
+// flipping (at 1024 bytes), at every destination offset modulo 16, the source
+// at another offset, out of place on guarded buffers and in place.
 TEST(ReplaceC, EveryLengthAndOffsetMatchesTheModel) {
     RandomBytes random(3);
     const uint8_t pairs[][2] = {{'a', 'b'}, {0xFF, 0x00}, {0x00, 0x80}, {'a', 'a'}};
+    std::vector<size_t> lengths;
+    for (size_t len = 0; len <= 64; ++len) lengths.push_back(len);
+    for (size_t len : {95, 127, 128, 129, 160, 255, 256, 257, 300, 511, 1023, 1024, 1025, 1100, 4103})
+        lengths.push_back(len);
     for (const auto& pair : pairs)
-        for (size_t len = 0; len <= 64; ++len)
+        for (size_t len : lengths)
             for (size_t offset = 0; offset < 16; ++offset) {
                 SCOPED_TRACE(testing::Message() << "old " << int(pair[0]) << " len " << len << " offset " << offset);
                 Bytes text = random.Draw(len, std::string("ab\xFF\x00\x80\x7F", 6));

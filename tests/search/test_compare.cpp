@@ -135,7 +135,7 @@ void CheckAllPositions(const Function& f, uint8_t* a, uint8_t* b, int32_t len, R
 TEST(Compare, EveryLengthOffsetPairAndPosition) {
     RandomBytes random(6);
     for (const Function& f : kFunctions) {
-        for (int32_t len = 0; len <= 200; ++len) {
+        for (int32_t len = 0; len <= 260; ++len) {  // past 256, where the block loop starts
             for (size_t offset2 = 0; offset2 < 16; ++offset2) {
                 for (size_t offset1 : {size_t(0), size_t(1), size_t(8), size_t(15), offset2}) {
                     PlacedBuffer a(size_t(len), offset1, 16, Guard::AtEnd);

@@ -261,7 +261,11 @@ MatchResult GreedyClassRepeat(const uint8_t* text, int32_t remaining, MatchConte
     const LeadingLiteral literal = LiteralAtStartOf(ctx, after);
     LeadingLiteral stop;
     int32_t stopGivingBack = -1;  // not yet known
+    // Over a run of single-byte characters, the places where the rest cannot
+    // begin are passed over by the backward byte search.
+    const bool searchBack = taken < 0x80 && literal.byte >= 0 && ctx.fastPaths;
     for (;;) {
+        bool cannotStart = false;
         if (goOn) {
             ctx.depthBudget = depth - level;  // the steps still open hold their units
             if (!CannotStart(ctx, literal, p, left)) {
@@ -269,6 +273,8 @@ MatchResult GreedyClassRepeat(const uint8_t* text, int32_t remaining, MatchConte
                 result = MatchHere(p, left, ctx);
             } else if (!SpendSteps(ctx, 1)) {
                 result = kFailed;
+            } else {
+                cannotStart = true;
             }
             ctx.depthBudget = depth;
             if (result != kFailed) break;
@@ -285,6 +291,22 @@ MatchResult GreedyClassRepeat(const uint8_t* text, int32_t remaining, MatchConte
         if (stopGivingBack == 1 && TryIsFree(ctx, depth - level + 1, stop)) {
             result = kFailed;
             break;
+        }
+        // Every place below this level has more depth left for its try.
+        if (cannotStart && searchBack && TryIsFree(ctx, depth - level, literal)) {
+            const uint8_t* place = PreviousLiteralPlace(literal, text + min, p);
+            const int32_t back = int32_t(p - place);
+            if (back > 1) {
+                if (!SpendSteps(ctx, back - 1)) {  // the places passed over
+                    result = kFailed;
+                    break;
+                }
+                p = place;
+                left += back;
+                matched -= back;
+                level -= back;
+                continue;
+            }
         }
         // Back to the step before: its character comes off, and it goes on
         // only if it was optional.

@@ -9,6 +9,7 @@
 
 #include "atoms.h"
 #include "match.h"
+#include "search/search.h"
 
 namespace zorch::regexp {
 
@@ -86,6 +87,24 @@ inline bool RepeatCannotBeginRest(const LeadingLiteral& stop, MayBeginWith&& may
     if (stop.byte < 0) return false;
     const uint8_t byte = uint8_t(stop.byte);
     return !mayBeginWith(byte) && !(stop.ignoreCase && IsAsciiLetter(byte) && mayBeginWith(uint8_t(byte ^ 0x20)));
+}
+
+// Giving back over single-byte characters from p towards `lowest`: the next
+// place the rest that begins with `literal` can start, found by the backward
+// byte search (the highest place in [lowest, p) whose byte is the literal's,
+// in either case where it ignores case), or `lowest` when there is none, whose
+// try then cannot start either. The places passed over are tries that would
+// fail at once, left out where a try is free.
+inline const uint8_t* PreviousLiteralPlace(const LeadingLiteral& literal, const uint8_t* lowest, const uint8_t* p) {
+    const int32_t span = int32_t(p - lowest);
+    if (span <= 0) return p;
+    const uint8_t byte = uint8_t(literal.byte);
+    int32_t at = search::FindByteBackward(lowest, span, byte);
+    if (literal.ignoreCase && IsAsciiLetter(byte)) {
+        const int32_t other = search::FindByteBackward(lowest, span, uint8_t(byte ^ 0x20));
+        if (other > at) at = other;
+    }
+    return at < 0 ? lowest : lowest + at;
 }
 
 }  // namespace zorch::regexp

@@ -21,6 +21,8 @@ struct ProgramAtom {
     int32_t Length(const uint8_t* p, int32_t left) const { return AtomLength(ins, p, left, ctx); }
     // Can an atom begin with this ASCII byte (which is a whole character).
     bool MayBeginWith(uint8_t byte) const { return Length(&byte, 1) != kNoMatch; }
+    // An atom that took only ASCII bytes took one byte.
+    static constexpr bool kOneByteWhenAscii = true;
     // How many of the first n bytes at p are ASCII characters the atom takes
     // one by one, found at vector speed; 0 where that is not known.
     int32_t AsciiRun(const uint8_t* p, int32_t n) const {
@@ -60,6 +62,7 @@ struct StringTail {
         return CodePointMatches(ch.value, value, ignoreCase) ? ch.length : kNoMatch;
     }
     bool MayBeginWith(uint8_t byte) const { return Length(&byte, 1) != kNoMatch; }
+    static constexpr bool kOneByteWhenAscii = true;
     int32_t AsciiRun(const uint8_t*, int32_t) const { return 0; }
     int32_t LastLength(const uint8_t* start, const uint8_t* end) const {
         return length == 1 ? 1 : CharacterLengthBefore(start, end);
@@ -76,6 +79,7 @@ struct CapturedText {
     }
     // A capture of several bytes never fits in one byte: only its first byte tells.
     bool MayBeginWith(uint8_t byte) const { return ByteMatches(byte, bytes[0], ignoreCase); }
+    static constexpr bool kOneByteWhenAscii = false;  // a capture of several ASCII bytes
     int32_t AsciiRun(const uint8_t*, int32_t) const { return 0; }
     int32_t LastLength(const uint8_t*, const uint8_t*) const { return length; }
 };
@@ -116,8 +120,12 @@ MatchResult Greedy(const uint8_t* text, int32_t remaining, MatchContext& ctx, co
     const LeadingLiteral stop = StopLiteralForRepeat(ctx, next);
     const bool stopGivingBack = RepeatCannotBeginRest(stop, [&](uint8_t byte) { return atom.MayBeginWith(byte); });
     const LeadingLiteral literal = LiteralAtStartOf(ctx, next);
+    // Over a run of single-byte characters, the places where the rest cannot
+    // begin are passed over by the backward byte search.
+    const bool searchBack = Atom::kOneByteWhenAscii && taken < 0x80 && literal.byte >= 0 && ctx.fastPaths;
     MatchResult result = kFailed;
     for (;;) {
+        bool cannotStart = false;
         if (!CannotStart(ctx, literal, p, left)) {
             ctx.pc = next;
             if (MatchHere(p, left, ctx) == kMatched) {
@@ -127,9 +135,23 @@ MatchResult Greedy(const uint8_t* text, int32_t remaining, MatchContext& ctx, co
             if (ctx.aborted) break;
         } else if (!SpendSteps(ctx, 1)) {
             break;
+        } else {
+            cannotStart = true;
         }
         if (count == min) break;
         if (stopGivingBack && TryIsFree(ctx, ctx.depthBudget, stop)) break;
+        if (cannotStart && searchBack && TryIsFree(ctx, ctx.depthBudget, literal)) {
+            const uint8_t* place = PreviousLiteralPlace(literal, text + min, p);
+            const int32_t back = int32_t(p - place);
+            if (back > 1) {
+                if (!SpendSteps(ctx, back - 1)) break;  // the places passed over
+                p = place;
+                left += back;
+                matched -= back;
+                count -= back;
+                continue;
+            }
+        }
         const int32_t length = atom.LastLength(text, p);
         p -= length;
         left += length;
