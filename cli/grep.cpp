@@ -20,6 +20,12 @@ namespace zorstr {
 
 namespace {
 
+// What a binary file prints in place of its selected lines, on standard
+// output where the lines would have gone.
+std::string BinaryFileMatches(const std::string& name) {
+    return "Binary file " + name + " matches\n";
+}
+
 const char kGrepHelp[] =
     "Usage: zorstr grep [OPTION]... PATTERNS [FILE]...\n"
     "Prints the lines of the FILEs (standard input without FILE, - for standard\n"
@@ -74,9 +80,9 @@ const char kGrepHelp[] =
     "Binary files (a zero byte in the first chunk read, or in a later one):\n"
     "  -a, --text             search a binary file as text\n"
     "  -I                     skip binary files\n"
-    "      --binary-files=TYPE  binary (the default: say \"binary file matches\" on\n"
-    "                         standard error instead of printing its lines), text or\n"
-    "                         without-match (as -a and -I)\n"
+    "      --binary-files=TYPE  binary (the default: print \"Binary file NAME matches\"\n"
+    "                         instead of its lines), text or without-match (as -a\n"
+    "                         and -I)\n"
     "\n"
     "Files:\n"
     "  -r, --recursive        search directories and everything below them, hidden\n"
@@ -337,8 +343,7 @@ private:
         if (!s_.count) {
             if (binary_) {
                 // grep's rule: a binary file's lines are not printed.
-                out_.Flush();
-                PrintError(input_.name + ": binary file matches");
+                out_.Write(BinaryFileMatches(input_.name));
                 done_ = true;
                 return;
             }
@@ -757,8 +762,7 @@ FileOutcome SearchFileInParallel(const GrepSettings& s, Searcher& searcher, Inpu
             if (binary && s.binary == BinaryFiles::WithoutMatch) {
                 last = true;  // grep -I: searched no further
             } else if (binary && task.selected > 0 && !s.count) {
-                out.Flush();
-                PrintError(input.name + ": binary file matches");
+                out.Write(BinaryFileMatches(input.name));
                 selected += task.selected;
                 last = true;
             } else {

@@ -569,6 +569,15 @@ test_threads() {
   grep -n fox big > want; same "-j 4 against grep" got want
 }
 
+# GNU grep says that a binary file matches on standard error, as
+# "grep: NAME: binary file matches"; zorstr prints "Binary file NAME matches"
+# on standard output where the lines would have gone. This moves grep's line
+# (arguments: grep's output and error files) and renames grep's other errors.
+binary_line_to_output() {
+  sed -n 's/^grep: \(.*\): binary file matches$/Binary file \1 matches/p' "$2" >> "$1"
+  sed -i -e '/^grep: .*: binary file matches$/d' -e 's/^grep: /zorstr: /' "$2"
+}
+
 # Binary files: a zero byte in the first chunk.
 test_binary() {
   printf 'fox one\n\0\nfox two\nthree\n' > bin
@@ -582,14 +591,16 @@ test_binary() {
       # shellcheck disable=SC2086
       grep $options fox $file > want 2> wanterr
       gs=$?
+      binary_line_to_output want wanterr
       same "binary: grep $options on $file" got want
       status "binary: grep $options on $file" $gs $zs
-      sed 's/^grep: /zorstr: /' wanterr > wanterr2
-      same "binary: grep $options on $file, standard error" err wanterr2
+      same "binary: grep $options on $file, standard error" err wanterr
     done
   done
-  "$zorstr" grep fox bin plain > got 2> err; grep fox bin plain > want 2> wanterr
+  "$zorstr" grep fox bin plain > got 2> err
+  printf 'Binary file bin matches\nplain:fox\n' > want
   same "binary among text files" got want
+  [ -s err ] && fail "binary among text files: standard error $(cat err)"
   "$zorstr" grep -c fox -I bin plain > got; grep -c fox -I bin plain > want
   same "-I counts nothing in a binary file" got want
   "$zorstr" grep -v zebra bin 2> /dev/null | od -c | grep -q '\\0' && fail "a zero byte reached the output"
@@ -604,9 +615,11 @@ test_stream() {
     # shellcheck disable=SC2086
     "$zorstr" grep $options ERROR < pipe > out &
     reader=$!
+    waits=100
+    case "$options" in *-c*) waits=0 ;; esac  # a count is written only at the end
     {
       printf 'ERROR one\nok\n'
-      for _ in $(seq 100); do [ -s out ] && break; sleep 0.1; done
+      for _ in $(seq $waits); do [ -s out ] && break; sleep 0.1; done
       printf 'ERROR two\n'
     } > pipe
     wait $reader
