@@ -32,7 +32,7 @@ const char kGrepHelp[] =
     "  -f, --file=FILE        take the patterns from FILE, one per line\n"
     "  -F, --fixed-strings    the patterns are strings, not regular expressions\n"
     "  -i, --ignore-case      letters match either case\n"
-    "  -w, --word-regexp      a match must not touch a letter, digit or _ at either end\n"
+    "  -w, --word-regexp      a match must not touch a letter, digit or _ at its ends\n"
     "  -x, --line-regexp      a match must be the whole line\n"
     "      --multiline        compile with the multi-line option (^ and $ at line\n"
     "                         feeds; each line is its own subject, so grep always\n"
@@ -43,10 +43,10 @@ const char kGrepHelp[] =
     "      --utf8             subjects are UTF-8: . and classes take whole characters\n"
     "                         (the default)\n"
     "      --bytes            subjects are bytes\n"
-    "      --match-limit=N    a fixed match limit for every search (default: chosen from\n"
-    "                         the line's length, so that only a search that exceeds the\n"
-    "                         matcher's work budget or the stack fails); a line whose\n"
-    "                         search exceeds it is reported with its number and skipped\n"
+    "      --match-limit=N    a fixed match limit for every search (default: chosen\n"
+    "                         from the line's length, so that only a search beyond\n"
+    "                         the matcher's work budget or the stack fails); a line\n"
+    "                         whose search exceeds it is reported and skipped\n"
     "\n"
     "Selection and output:\n"
     "  -v, --invert-match     select the lines that do not match\n"
@@ -69,7 +69,7 @@ const char kGrepHelp[] =
     "      --line-buffered    write each line at once (also when standard output is\n"
     "                         a terminal)\n"
     "      --color[=WHEN]     highlight matches, file names and line numbers: auto,\n"
-    "                         always or never (auto: when standard output is a terminal)\n"
+    "                         always or never (auto: standard output is a terminal)\n"
     "\n"
     "Binary files (a zero byte in the first chunk read, or in a later one):\n"
     "  -a, --text             search a binary file as text\n"
@@ -80,7 +80,7 @@ const char kGrepHelp[] =
     "\n"
     "Files:\n"
     "  -r, --recursive        search directories and everything below them, hidden\n"
-    "                         entries too; symbolic links found below are not followed\n"
+    "                         entries too; symbolic links met below are not followed\n"
     "  -R, --dereference-recursive  as -r, following every symbolic link\n"
     "      --include=GLOB     search only files whose name matches GLOB\n"
     "      --exclude=GLOB     skip files whose name matches GLOB\n"
@@ -655,6 +655,8 @@ FileOutcome SearchFileInParallel(const GrepSettings& s, Searcher& searcher, Inpu
     std::mutex mutex;
     std::condition_variable changed;
     size_t nextTask = 0, written = 0;
+    size_t countedPrefix = 0;  // the tasks before it are counted, and have their line bases
+    std::vector<int64_t> lineBases(tasks + 1, 0);  // line ends before each task's block
     bool stop = false;
     const size_t threads = std::min<size_t>(static_cast<size_t>(s.jobs), tasks);
     const size_t ahead = 2 * threads;  // blocks searched before they can be written
@@ -711,19 +713,19 @@ FileOutcome SearchFileInParallel(const GrepSettings& s, Searcher& searcher, Inpu
             {
                 std::unique_lock<std::mutex> lock(mutex);
                 task.counted = true;
+                while (countedPrefix < tasks && results[countedPrefix].counted) {
+                    lineBases[countedPrefix + 1] = lineBases[countedPrefix] + results[countedPrefix].lines;
+                    ++countedPrefix;
+                }
                 changed.notify_all();
-                changed.wait(lock, [&] {
-                    for (size_t i = 0; i < k; ++i)
-                        if (!results[i].counted) return stop;
-                    return true;
-                });
-                for (size_t i = 0; i < k; ++i) lineBase += results[i].lines;
+                changed.wait(lock, [&] { return stop || countedPrefix >= k; });
+                lineBase = lineBases[k];
             }
             if (ok && !block.empty()) {
                 try {
                     Output blockOut(&task.output);
-                    bool unused = false;
-                    FileGrep grep(s, *own, blockOut, input, showName, false, unused);
+                    bool noGroups = false;  // context keeps a file on one thread
+                    FileGrep grep(s, *own, blockOut, input, showName, false, noGroups);
                     grep.SearchBlock(block, lineBase, windowStart - static_cast<int64_t>(prefix.size()));
                     task.selected = grep.selected();
                     ok = !grep.failed();
@@ -772,8 +774,8 @@ FileOutcome SearchFileInParallel(const GrepSettings& s, Searcher& searcher, Inpu
             if (last) break;
         }
     }  // the threads are joined here
-    bool unused = false;
-    FileOutcome outcome = FileGrep(s, searcher, out, input, showName, false, unused).Finish(selected);
+    bool noGroups = false;
+    FileOutcome outcome = FileGrep(s, searcher, out, input, showName, false, noGroups).Finish(selected);
     outcome.error = outcome.error || error;
     return outcome;
 }

@@ -1,9 +1,9 @@
 // zorstr grep on fuzzed options, a fuzzed pattern and fuzzed input lines, read
 // in chunks of 61 bytes so that lines and characters cross the chunk edges.
 // The input is: option words separated by 0x01, the pattern last, then 0x00
-// and the text. Only words that look like options are kept (but no -f, which
-// reads patterns from a file), and the one file operand is always the fuzzed
-// text, so no input reads anything else; the
+// and the text. Only words that look like options are kept (but no -f, -e or
+// -r, which would read or walk other files), and the one file operand is
+// always the fuzzed text, so no input reads anything else; the
 // match limit is kept small. Checked:
 // the command returns one of its exit statuses, and nothing crashes.
 #include <fcntl.h>
@@ -51,9 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> argvWords;
     for (const std::string& word : words) {
         if (word.size() < 2 || word[0] != '-' || word == "--help" || word == "--") continue;
-        // -f and --file would read patterns from another file, or wait on standard input.
+        // -f would read patterns from another file (or wait on standard
+        // input), -e would make the pattern operand a file to read, and -r a
+        // directory to walk.
         const bool shortCluster = word[1] != '-';
-        if ((shortCluster && word.find('f') != std::string::npos) || word.rfind("--file", 0) == 0) continue;
+        if (shortCluster && word.find_first_of("efrR") != std::string::npos) continue;
+        if (word.rfind("--file", 0) == 0 || word.rfind("--regexp", 0) == 0 || word.rfind("--recursive", 0) == 0 ||
+            word.rfind("--dereference-recursive", 0) == 0)
+            continue;
         argvWords.push_back(word);
     }
     // A small match limit, after the fuzzed options so that it holds: the
