@@ -6,6 +6,8 @@
 //   inside the subject or {null, -1}; global matches in order, apart);
 // - a second run gives the same answer, and so does the other format when the
 //   subject is ASCII;
+// - the search without its fast paths gives the same answer, unless the step
+//   budget or the stack guard ended it where the fast search finished;
 // - for patterns of the grammar of random_patterns.h, which both engines read
 //   alike, drawn from a fuzzed seed, the match and its groups are PCRE2's.
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -21,6 +23,7 @@
 #include "fuzz_input.h"
 #include "guarded_buffer.h"
 #include "random_patterns.h"
+#include "regexp/match/search_driver.h"
 #include "zorch.h"
 
 namespace {
@@ -31,6 +34,22 @@ using zorch::fuzz::FuzzInput;
 using zorch::test::GuardedBuffer;
 
 constexpr size_t kMaxSubject = 1024;
+
+// The find entry's search, with or without its fast paths, and why it ended.
+Found FindWith(const uint8_t* s, int32_t len, RegExpState* state, int32_t capacity, bool fastPaths,
+               zorch::regexp::SearchReport* report) {
+    GuardedBuffer area(size_t(capacity) * sizeof(RegExpMatch));
+    auto* matches = reinterpret_cast<RegExpMatch*>(area.data());
+    int32_t count = capacity;
+    zorch::regexp::SearchControls controls;
+    controls.fastPaths = fastPaths;
+    const StatusCode status = zorch::regexp::RunSearch(s, len, state, matches, &count,
+                                                       zorch::regexp::GlobalRecords::Groups, controls, report);
+    Found out{status, count, {}};
+    if (status >= 0 && count >= 0 && count <= capacity) out.records.assign(matches, matches + count);
+    return out;
+}
+
 void CheckFound(const Found& found, const uint8_t* s, int32_t len, const RegExpState* state, int32_t capacity) {
     ZORCH_FUZZ_CHECK(found.status == StatusOk || found.status == StatusGroupsTruncated ||
                      found.status == StatusMatchLimitExceeded);
@@ -150,6 +169,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Found found = Find(s, len, state, capacity);
     CheckFound(found, s, len, state, capacity);
     ZORCH_FUZZ_CHECK(Find(s, len, state, capacity) == found);
+    {
+        zorch::regexp::SearchReport fastReport, plainReport;
+        ZORCH_FUZZ_CHECK(FindWith(s, len, state, capacity, true, &fastReport) == found);
+        const Found plain = FindWith(s, len, state, capacity, false, &plainReport);
+        const bool plainGuarded = plainReport.stepBudgetSpent || plainReport.stackSpent;
+        const bool fastGuarded = fastReport.stepBudgetSpent || fastReport.stackSpent;
+        ZORCH_FUZZ_CHECK(plain == found || (plainGuarded && !fastGuarded));
+    }
     if (std::all_of(subject.begin(), subject.end(), [](uint8_t b) { return b < 0x80; })) {
         ZORCH_FUZZ_CHECK(zorsRegExpSetFormat(RegExpFormatUtf8 - format8, state) == StatusOk);
         ZORCH_FUZZ_CHECK(Find(s, len, state, capacity) == found);

@@ -394,9 +394,11 @@ void InitContext(MatchContext& ctx, RegExpState* state, const uint8_t* src, int3
     StartStackGuard(ctx);
 }
 
-// Below this limit the driver has no depth for its first attempt, and every
-// search ends with the limit reported.
-constexpr int32_t kLeastLimitForLiteral = 4;
+// The least limit at which a match of one literal has the depth it needs: the
+// driver holds a unit, the literal's frame another, and the frame that finds
+// the end of the program must still find one left, so L / 4 >= 2. Below it
+// the match overflows and the search reports the limit.
+constexpr int32_t kLeastLimitForLiteral = 8;
 
 // A pattern that begins with a literal: the search may skip ahead to the
 // literal, unless that could land where the driver never starts. In UTF-8

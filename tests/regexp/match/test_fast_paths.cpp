@@ -80,7 +80,8 @@ TEST(FastPaths, StrategyChosenAsDocumented) {
     const Case cases[] = {
         {"Holmes", "g", 10000, "strategy literal;"},
         {"holmes", "i", 10000, "strategy literal;"},
-        {"Holmes", nullptr, 3, "strategy start skips;"},  // no depth for the first attempt
+        {"Holmes", nullptr, 7, "strategy start skips;"},  // no depth for a match
+        {"Holmes", nullptr, 8, "strategy literal;"},
         {"\\xA9", nullptr, 10000, "strategy start skips;"},  // may begin inside a character
         {"cat|dog", nullptr, 10000, "strategy literal alternation;"},
         {"cat|dog", "g", 10000, "strategy start skips; anchor none; first bytes [c-d]"},
@@ -132,7 +133,7 @@ TEST(FastPaths, LiteralAfterARunAtTheDepthEdge) {
 TEST(FastPaths, SameResultsAsThePlainSearch) {
     RandomBytes random(20270102);
     RandomPattern patterns(random);
-    const int32_t limits[] = {0, 1, 2, 3, 13, 16, 100, 10000, 10000000};
+    const int32_t limits[] = {0, 1, 2, 3, 4, 7, 8, 13, 16, 100, 10000, 10000000};
     const char* const optionSets[] = {"", "i", "m", "s", "g", "gi", "gm", "gs"};
     const int shaped = int(sizeof(kShapedPatterns) / sizeof(kShapedPatterns[0]));
     int compared = 0;
