@@ -498,7 +498,10 @@ StatusCode FindLiteralOnly(const uint8_t* src, int32_t len, const RegExpState* s
     int32_t left = len;
     int32_t filled = 0;
     while (filled < capacity) {
-        const int32_t found = FindFirst(at, left, literal);
+        // The kernel straight away for the common case, as FindFirst would call it.
+        const int32_t found = literal.ignoreCase || literal.length > left
+                                  ? FindFirst(at, left, literal)
+                                  : search::FindSubstringForward(at, left, literal.bytes, literal.length);
         if (found < 0) break;
         matches[filled++] = {at + found, literal.length};
         at += found + literal.length;
@@ -646,13 +649,14 @@ StatusCode SearchWith(const uint8_t* src, int32_t len, RegExpState* state, RegEx
 
 }  // namespace
 
-StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExpMatch* matches, int32_t* numMatches,
-                     GlobalRecords records, const SearchControls& controls, SearchReport* report) {
-    const Strategy strategy = ChooseStrategy(state, controls);
-    if (strategy == Strategy::Literal) {
-        if (report != nullptr) *report = {};
-        return FindLiteralOnly(src, len, state, matches, numMatches);
-    }
+namespace {
+
+// Out of line, so that the literal strategy does not pay for the context's
+// frame on every call.
+[[gnu::noinline]] StatusCode SearchWithContext(const uint8_t* src, int32_t len, RegExpState* state,
+                                               RegExpMatch* matches, int32_t* numMatches, GlobalRecords records,
+                                               const SearchControls& controls, Strategy strategy,
+                                               SearchReport* report) {
     MatchContext ctx;
     ctx.aborted = false;  // an alternation of literals ends before the context is set up
     ctx.stepBudget = 0;
@@ -662,6 +666,17 @@ StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExp
         report->stackSpent = ctx.aborted && ctx.stepBudget >= 0;
     }
     return status;
+}
+
+}  // namespace
+
+StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExpMatch* matches, int32_t* numMatches,
+                     GlobalRecords records, const SearchControls& controls, SearchReport* report) {
+    const Strategy strategy = ChooseStrategy(state, controls);
+    if (strategy != Strategy::Literal)
+        return SearchWithContext(src, len, state, matches, numMatches, records, controls, strategy, report);
+    if (report != nullptr) *report = {};
+    return FindLiteralOnly(src, len, state, matches, numMatches);
 }
 
 }  // namespace zorch::regexp
