@@ -60,7 +60,7 @@ const char* const kShapedPatterns[] = {
     "[a-c]*?ab", "\\w+\\.x",  "a+b",        "[^a]+a",    "[a-c]+AB",  "\\S+ba",   "x*?1",       "[ab]{2,}c",
     "(\\w+)@(\\w+)", "(?:[a-c]+)b", "([ab]*?)c", "(\\W*)x",
     // Characters beyond ASCII that match by folding under ignore-case.
-    "(?i)\xC3\x89a*b", "(?i)[a-z\xC3\x80-\xC3\x9E]+1", "x*(?i)\xC3\x89",
+    "(?i)\xC3\x89" "a*b", "(?i)[a-z\xC3\x80-\xC3\x9E]+1", "x*(?i)\xC3\x89",
 };
 
 std::string Describe(RegExpState* state) {
