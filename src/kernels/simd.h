@@ -76,6 +76,10 @@ inline int LowestBit(uint32_t mask) { return __builtin_ctz(mask); }
 inline int HighestBit(uint32_t mask) { return 31 - __builtin_clz(mask); }
 inline int LowestBit64(uint64_t mask) { return __builtin_ctzll(mask); }
 inline int HighestBit64(uint64_t mask) { return 63 - __builtin_clzll(mask); }
+// The same, and -1 for an empty mask without a branch: lzcnt counts all the
+// bits of a zero.
+inline int HighestBitOrNone(uint32_t mask) { return 31 - int(_lzcnt_u32(mask)); }
+inline int HighestBitOrNone64(uint64_t mask) { return 63 - int(_lzcnt_u64(mask)); }
 
 // Unaligned scalar loads and stores without undefined behaviour.
 inline uint64_t Load8Bytes(const uint8_t* p) { uint64_t v; std::memcpy(&v, p, 8); return v; }

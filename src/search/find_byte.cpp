@@ -101,23 +101,23 @@ struct Block128 {
     const size_t n = size_t(len);
     if (n < 16) {
         const uint32_t mask = ShortMask(src, n, Splat16(ch));
-        return mask != 0 ? HighestBit(mask) : -1;
+        return HighestBitOrNone(mask);
     }
     if (n <= 32) {
         const __m128i splat = Splat16(ch);
         const uint32_t mask = EqualMask16(src, splat) | EqualMask16(src + n - 16, splat) << (n - 16);
-        return mask != 0 ? HighestBit(mask) : -1;
+        return HighestBitOrNone(mask);
     }
     const __m256i splat = Splat32(ch);
     if (n <= 64) {
         const uint64_t mask = EqualMask32(src, splat) | uint64_t(EqualMask32(src + n - 32, splat)) << (n - 32);
-        return mask != 0 ? HighestBit64(mask) : -1;
+        return HighestBitOrNone64(mask);
     }
     if (n <= 128) {
         const uint64_t high = EqualMask32(src + n - 64, splat) | uint64_t(EqualMask32(src + n - 32, splat)) << 32;
         if (high != 0) return int32_t(n - 64) + HighestBit64(high);
         const uint64_t low = EqualMask32(src, splat) | uint64_t(EqualMask32(src + 32, splat)) << 32;
-        return low != 0 ? HighestBit64(low) : -1;
+        return HighestBitOrNone64(low);
     }
 
     const Block128 top(src + n - 128, splat, std::false_type{});
