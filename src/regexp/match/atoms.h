@@ -43,8 +43,14 @@ inline constexpr bool EscapeBelongs(int32_t letter, uint8_t lead, uint32_t flags
 struct ByteSet {
     uint64_t bits[4] = {0, 0, 0, 0};
     constexpr void Add(uint32_t b) { bits[b >> 6] |= uint64_t(1) << (b & 63); }
+    // A word at a time: a class range is filled on every search that asks.
     constexpr void AddRange(uint32_t low, uint32_t high) {
-        for (uint32_t b = low; b <= high && b < 256; ++b) Add(b);
+        if (high > 255) high = 255;
+        for (uint32_t word = low >> 6; low <= high && word <= high >> 6; ++word) {
+            const uint32_t from = word == low >> 6 ? low & 63 : 0;
+            const uint32_t to = word == high >> 6 ? high & 63 : 63;
+            bits[word] |= (~uint64_t(0) >> (63 - to)) & (~uint64_t(0) << from);
+        }
     }
     constexpr void AddAll() { bits[0] = bits[1] = bits[2] = bits[3] = ~uint64_t(0); }
     constexpr void Merge(const ByteSet& other) {

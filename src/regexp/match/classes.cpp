@@ -88,7 +88,19 @@ ByteSet ItemMask(const RegExpInstruction& item, const MatchContext& ctx) {
         case OpByteRange:
             if (item.a < 0x100 && item.b < 0x100) {
                 // A bound from \x{...} may be negative (eight digits give any 32-bit value).
-                for (int32_t b = item.a < 0 ? 0 : item.a; b <= item.b && b < 0x80; ++b) addFolded(uint32_t(b));
+                const int32_t low = item.a < 0 ? 0 : item.a;
+                const int32_t high = item.b < 0x7F ? item.b : 0x7F;
+                if (low > high) return mask;
+                mask.AddRange(uint32_t(low), uint32_t(high));
+                if (!ignoreCase) return mask;
+                // The other case of the letters in the range.
+                auto addOtherCase = [&](int32_t first, int32_t last, int32_t shift) {
+                    const int32_t from = low > first ? low : first;
+                    const int32_t to = high < last ? high : last;
+                    if (from <= to) mask.AddRange(uint32_t(from + shift), uint32_t(to + shift));
+                };
+                addOtherCase('A', 'Z', 0x20);
+                addOtherCase('a', 'z', -0x20);
                 return mask;
             }
             break;

@@ -239,6 +239,9 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, Searc
                                                    ctx.format)
                                        : Literal{nullptr, 0, false, false, {}};
     const uint8_t* runLiteralAt = nullptr;  // its next occurrence at or after p
+    // The first-byte set costs more to learn than a short subject wins back
+    // when the first start tried matches: it is learned once one has failed.
+    bool triedOne = false;
     for (;;) {
         if (runSkip && !runLiteral.foldCharacters && runLiteralAt < p && ctx.depthBudget > skipBudget &&
             ctx.limitBudget > skipBudget) {
@@ -282,7 +285,7 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, Searc
         }
         // At the end of the text the one attempt left costs less than
         // learning whether it could match.
-        if (skip && (left > 0 || plan.firstBytesKnown) && ctx.depthBudget > skipBudget &&
+        if (skip && (plan.firstBytesKnown || (left > 0 && triedOne)) && ctx.depthBudget > skipBudget &&
             ctx.limitBudget > skipBudget && (plan.firstBytesKnown || (plan.LearnFirstBytes(), true)) &&
             plan.skipByFirstByte && (left == 0 || !plan.firstBytes.Has(p[0]))) {
             if (left == 0) break;
@@ -334,6 +337,7 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, Searc
             alternative = separator + 1;
         }
         if (result != kFailed || ctx.aborted) break;
+        triedOne = true;
         // The position at the end of the searched part was the last to try.
         if (left == 0 || anchorMode == AnchorStart) break;
         if (ctx.runFrom == p && ctx.runAscii && ctx.runTo - p > 1 && anchorMode == AnchorNone &&
@@ -477,18 +481,54 @@ int32_t DescribeSearch(const RegExpState* state, char* out, int32_t capacity) {
 
 namespace {
 
+// One literal: every attempt before its next occurrence fails at its first
+// instruction, with the depth and limit units it needs, and the attempt there
+// matches. The forward search is the whole search, single or global: no
+// context, no plan and no cut, which would only read the subject once more.
+StatusCode FindLiteralOnly(const uint8_t* src, int32_t len, const RegExpState* state, RegExpMatch* matches,
+                           int32_t* numMatches) {
+    const RegExpInstruction& ins = state->program[0];
+    const uint32_t options = uint32_t(state->options);
+    // The strategy leaves out literals with characters that match by folding.
+    const Literal literal{
+        ins.opcode == OpByte ? reinterpret_cast<const uint8_t*>(&ins.a) : static_cast<const uint8_t*>(ins.p),
+        ins.opcode == OpByte ? 1 : ins.b, (options & OptionIgnoreCase) != 0, false, {}};
+    const int32_t capacity = (options & OptionGlobal) != 0 ? *numMatches : 1;
+    const uint8_t* at = src;
+    int32_t left = len;
+    int32_t filled = 0;
+    while (filled < capacity) {
+        // The kernel straight away for the common case, as FindFirst would call it.
+        const int32_t found = literal.ignoreCase || literal.length > left
+                                  ? FindFirst(at, left, literal)
+                                  : search::FindSubstringForward(at, left, literal.bytes, literal.length);
+        if (found < 0) break;
+        matches[filled++] = {at + found, literal.length};
+        at += found + literal.length;
+        left -= found + literal.length;
+    }
+    *numMatches = filled;
+    return StatusOk;
+}
+
+// Without the required literal in the subject the searched part is empty, and
+// the one attempt left (at its end) fails. Leaving it out is exact while that
+// attempt has every budget it could need: with nothing to consume it nests at
+// most a few frames per instruction, unless a repeated group nests per
+// iteration. The same bound as for the starts the required byte passes over.
+bool EmptyAttemptNeedsNoTry(const RegExpState* state) {
+    const int64_t attemptBudget = 3 * int64_t(state->instructionCount) + 16;
+    return state->matchLimit / 4 - 1 > attemptBudget && state->matchLimit > attemptBudget && !NestsPerIteration(state);
+}
+
 StatusCode SearchWith(const uint8_t* src, int32_t len, RegExpState* state, RegExpMatch* matches, int32_t* numMatches,
-                      GlobalRecords records, const SearchControls& controls, MatchContext& ctx) {
+                      GlobalRecords records, const SearchControls& controls, Strategy strategy, MatchContext& ctx) {
     const int32_t slots = state->captureSlotCount;
     const uint32_t options = uint32_t(state->options);
     const bool ignoreCase = (options & OptionIgnoreCase) != 0;
     const bool global = (options & OptionGlobal) != 0;
     const uint8_t* text = src;
-    const Strategy strategy = ChooseStrategy(state, controls);
-    // A pattern that is one literal is found by the forward search alone; the
-    // cut would only read the subject once more.
-    const bool lone = strategy == Strategy::Literal;
-    int32_t length = lone ? len : RequiredLiteralCut(state, src, len);
+    int32_t length = RequiredLiteralCut(state, src, len);
 
     if (strategy == Strategy::LiteralAlternation) {
         // literal | literal | ...: the earliest occurrence where a match can
@@ -516,28 +556,14 @@ StatusCode SearchWith(const uint8_t* src, int32_t len, RegExpState* state, RegEx
         }
         return StatusOk;
     }
+    if (length == 0 && state->requiredLiteral >= 0 && strategy == Strategy::StartSkips && EmptyAttemptNeedsNoTry(state)) {
+        *numMatches = 0;
+        return StatusOk;
+    }
     const bool prefixSkip = PrefixSkipAllowed(state);
     const Literal prefix = state->literalPrefixKind == LiteralPrefixMandatory
                                ? LiteralOf(state->program[0], ignoreCase, state->format)
                                : Literal{nullptr, 0, false, false, {}};
-    if (lone) {
-        // One literal: every attempt before its next occurrence fails at its
-        // first instruction, with the depth and limit units it needs, and
-        // the attempt there matches. The forward search is the whole search.
-        const int32_t capacity = global ? *numMatches : 1;
-        const uint8_t* at = src;
-        int32_t left = len;
-        int32_t filled = 0;
-        while (filled < capacity) {
-            const int32_t found = FindFirst(at, left, prefix);
-            if (found < 0) break;
-            matches[filled++] = {at + found, prefix.length};
-            at += found + prefix.length;
-            left -= found + prefix.length;
-        }
-        *numMatches = filled;
-        return StatusOk;
-    }
     if (prefixSkip) {
         const int32_t at = FindFirst(text, length, prefix);
         if (at >= 0) {
@@ -623,17 +649,34 @@ StatusCode SearchWith(const uint8_t* src, int32_t len, RegExpState* state, RegEx
 
 }  // namespace
 
-StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExpMatch* matches, int32_t* numMatches,
-                     GlobalRecords records, const SearchControls& controls, SearchReport* report) {
+namespace {
+
+// Out of line, so that the literal strategy does not pay for the context's
+// frame on every call.
+[[gnu::noinline]] StatusCode SearchWithContext(const uint8_t* src, int32_t len, RegExpState* state,
+                                               RegExpMatch* matches, int32_t* numMatches, GlobalRecords records,
+                                               const SearchControls& controls, Strategy strategy,
+                                               SearchReport* report) {
     MatchContext ctx;
     ctx.aborted = false;  // an alternation of literals ends before the context is set up
     ctx.stepBudget = 0;
-    const StatusCode status = SearchWith(src, len, state, matches, numMatches, records, controls, ctx);
+    const StatusCode status = SearchWith(src, len, state, matches, numMatches, records, controls, strategy, ctx);
     if (report != nullptr) {
         report->stepBudgetSpent = ctx.aborted && ctx.stepBudget < 0;
         report->stackSpent = ctx.aborted && ctx.stepBudget >= 0;
     }
     return status;
+}
+
+}  // namespace
+
+StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExpMatch* matches, int32_t* numMatches,
+                     GlobalRecords records, const SearchControls& controls, SearchReport* report) {
+    const Strategy strategy = ChooseStrategy(state, controls);
+    if (strategy != Strategy::Literal)
+        return SearchWithContext(src, len, state, matches, numMatches, records, controls, strategy, report);
+    if (report != nullptr) *report = {};
+    return FindLiteralOnly(src, len, state, matches, numMatches);
 }
 
 }  // namespace zorch::regexp

@@ -279,8 +279,8 @@ int32_t RequiredByte(const RegExpState* state) {
     return -1;
 }
 
-// Does a group repeat more than once, so that an attempt nests frames per
-// iteration rather than per instruction.
+}  // namespace
+
 bool NestsPerIteration(const RegExpState* state) {
     const RegExpInstruction* program = state->program;
     for (int32_t i = 0; i + 1 < state->instructionCount; ++i)
@@ -288,8 +288,6 @@ bool NestsPerIteration(const RegExpState* state) {
             return true;
     return false;
 }
-
-}  // namespace
 
 void SearchPlan::LearnFirstBytes() {
     firstBytesKnown = true;

@@ -131,4 +131,8 @@ struct SearchPlan {
 // every start is tried, as the anchor mode and the literal prefilters allow.
 SearchPlan MakeSearchPlan(const RegExpState* state, bool fastPaths);
 
+// Does a group repeat more than once, so that an attempt nests frames per
+// iteration rather than per instruction.
+bool NestsPerIteration(const RegExpState* state);
+
 }  // namespace zorch::regexp

@@ -5,6 +5,7 @@
 // ending the plain search where the fast one, which leaves tries out, finished.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,34 @@ TEST(FastPaths, LiteralAfterARunAtTheDepthEdge) {
         }
     }
     EXPECT_GT(compared, 1000);
+}
+
+// A subject without the required literal leaves an empty part and one attempt
+// at its end, left out while that attempt has every budget it could need:
+// patterns with and without repeated groups at every limit up to past that
+// bound, against the plain search.
+TEST(FastPaths, MissingRequiredLiteralAtTheBudgetEdge) {
+    const char* const patterns[] = {"[a-z]+ing", "(?:ab)+ing", "(a|b)*x\\d", "(?:(x)|y)?z+q", "a?b?(?=c)cd"};
+    const char* const subjects[] = {"", "in", "running", "ab ab x ab", "yz zzz", "ccc"};
+    int compared = 0;
+    for (const char* pattern : patterns) {
+        for (const char* options : {static_cast<const char*>(nullptr), "g"}) {
+            CompiledRegExp re(pattern, options);
+            ASSERT_EQ(re.status(), StatusOk) << pattern;
+            for (int32_t limit = 0; limit <= 260; ++limit) {
+                ASSERT_EQ(zorsRegExpSetMatchLimit(limit, re.state()), StatusOk);
+                for (const char* subject : subjects) {
+                    const GuardedBuffer text = Guarded(subject, strlen(subject));
+                    const SearchRun fast = SearchOnce(re.state(), text, true);
+                    const SearchRun plain = SearchOnce(re.state(), text, false);
+                    ++compared;
+                    EXPECT_EQ(fast.status, plain.status) << pattern << " limit " << limit << " on '" << subject << "'";
+                    EXPECT_EQ(fast.records, plain.records) << pattern << " limit " << limit << " on '" << subject << "'";
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 10000);
 }
 
 TEST(FastPaths, SameResultsAsThePlainSearch) {
