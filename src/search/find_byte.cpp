@@ -11,6 +11,11 @@ using namespace simd;
 
 namespace {
 
+// Bit k for byte k of the 64 bytes at p.
+inline uint64_t EqualMask64(const uint8_t* p, __m256i splat) {
+    return EqualMask32(p, splat) | uint64_t(EqualMask32(p + 32, splat)) << 32;
+}
+
 // Masks of lanes equal to the byte, for texts of 0..15 bytes: the exact-length
 // partial load fills the missing lanes with zeros, which must not count.
 inline uint32_t ShortMask(const uint8_t* src, size_t len, __m128i splat) {
@@ -96,7 +101,10 @@ struct Block128 {
 
 // The backward scan mirrors the forward one: overlapping loads up to 128
 // bytes, then the last 128 bytes unaligned, aligned 128-byte blocks going
-// down, and one unaligned block at the start of the text.
+// down, and one unaligned block at the start of the text. Up to 256 bytes it
+// walks 64-byte groups down from the end, the last group starting at the
+// start: that measured faster than the two 128-byte blocks (going forward,
+// it did not).
 [[gnu::always_inline]] inline int32_t BackwardScan(const uint8_t* src, int32_t len, uint8_t ch) {
     const size_t n = size_t(len);
     if (n < 16) {
@@ -120,16 +128,21 @@ struct Block128 {
         return HighestBitOrNone64(low);
     }
 
+    if (n <= 256) {
+        for (size_t end = n; end > 64; end -= 64)
+            if (const uint64_t mask = EqualMask64(src + end - 64, splat))
+                return int32_t(end - 64) + HighestBit64(mask);
+        return HighestBitOrNone64(EqualMask64(src, splat));
+    }
+
     const Block128 top(src + n - 128, splat, std::false_type{});
     if (top.Any()) return int32_t(n - 128) + top.Last();
-    if (n > 256) {
-        const uint8_t* e = src + n - 128 + (32 - Misalignment(src + n, 32)) % 32;
-        for (const uint8_t* const lowestEnd = src + 128; e >= lowestEnd; e -= 128) {
-            const Block128 block(e - 128, splat, std::true_type{});
-            if (block.Any()) return int32_t(e - 128 - src) + block.Last();
-        }
-        if (e == src) return -1;
+    const uint8_t* e = src + n - 128 + (32 - Misalignment(src + n, 32)) % 32;
+    for (const uint8_t* const lowestEnd = src + 128; e >= lowestEnd; e -= 128) {
+        const Block128 block(e - 128, splat, std::true_type{});
+        if (block.Any()) return int32_t(e - 128 - src) + block.Last();
     }
+    if (e == src) return -1;
     const Block128 bottom(src, splat, std::false_type{});
     return bottom.Any() ? bottom.Last() : -1;
 }
