@@ -239,9 +239,6 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, Searc
                                                    ctx.format)
                                        : Literal{nullptr, 0, false, false, {}};
     const uint8_t* runLiteralAt = nullptr;  // its next occurrence at or after p
-    // The first-byte set costs more to learn than a short subject wins back
-    // when the first start tried matches: it is learned once one has failed.
-    bool triedOne = false;
     for (;;) {
         if (runSkip && !runLiteral.foldCharacters && runLiteralAt < p && ctx.depthBudget > skipBudget &&
             ctx.limitBudget > skipBudget) {
@@ -285,7 +282,7 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, Searc
         }
         // At the end of the text the one attempt left costs less than
         // learning whether it could match.
-        if (skip && (plan.firstBytesKnown || (left > 0 && triedOne)) && ctx.depthBudget > skipBudget &&
+        if (skip && (left > 0 || plan.firstBytesKnown) && ctx.depthBudget > skipBudget &&
             ctx.limitBudget > skipBudget && (plan.firstBytesKnown || (plan.LearnFirstBytes(), true)) &&
             plan.skipByFirstByte && (left == 0 || !plan.firstBytes.Has(p[0]))) {
             if (left == 0) break;
@@ -337,7 +334,6 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, Searc
             alternative = separator + 1;
         }
         if (result != kFailed || ctx.aborted) break;
-        triedOne = true;
         // The position at the end of the searched part was the last to try.
         if (left == 0 || anchorMode == AnchorStart) break;
         if (ctx.runFrom == p && ctx.runAscii && ctx.runTo - p > 1 && anchorMode == AnchorNone &&
