@@ -326,6 +326,20 @@ common_patterns=(fox 'quick brown' '[0-9]+' '^the' 'fox$' '[a-z]+@[a-z]+\.(com|o
 perl_patterns=('\bfox\b' '\s+$' '[^,]*,' 'fox\s+the' '\d+\.\d+' '(\w)\1' 'x\s*' 'fox(?= )' '(?<!o)x'
                '\Athe' 'dog\z' '^\s*$' '(?i)quick' 'o{2,}' '[^a-z ]+')
 
+# zorstr grep --bytes against grep -P on the file text, output and status
+# (arguments: chunk size, options, pattern).
+same_as_grep_p() {
+  local cs=$1 options=$2 pattern=$3 zs gs
+  # shellcheck disable=SC2086
+  ZORSTR_CHUNK_SIZE=$cs "$zorstr" grep --bytes $options -- "$pattern" text > got
+  zs=$?
+  # shellcheck disable=SC2086
+  grep -P $options -- "$pattern" text > want
+  gs=$?
+  same "grep $options '$pattern' chunk $cs" got want
+  status "grep $options '$pattern' chunk $cs" $gs $zs
+}
+
 test_grep() {
   bash "$here/gen_text.sh" 300 13 > text
   printf '\n\n  \nfox\nthe end' >> text  # blank lines, then a last line without a line feed
@@ -338,14 +352,7 @@ test_grep() {
     [ "$cs" = 5 ] && option_sets=("" "-vn" "-o")
     for pattern in "${common_patterns[@]}" "${perl_patterns[@]}"; do
       for options in "${option_sets[@]}"; do
-        # shellcheck disable=SC2086
-        ZORSTR_CHUNK_SIZE=$cs "$zorstr" grep --bytes $options -- "$pattern" text > got
-        zs=$?
-        # shellcheck disable=SC2086
-        grep -P $options -- "$pattern" text > want
-        gs=$?
-        same "grep $options '$pattern' chunk $cs" got want
-        status "grep $options '$pattern' chunk $cs" $gs $zs
+        same_as_grep_p "$cs" "$options" "$pattern"
       done
     done
     [ "$cs" = 1 ] || continue
@@ -425,14 +432,7 @@ test_flags() {
   while IFS=';' read -r options patterns; do
     for cs in 1 7 300 65536; do
       for pattern in $patterns; do
-        # shellcheck disable=SC2086
-        ZORSTR_CHUNK_SIZE=$cs "$zorstr" grep --bytes $options -- "$pattern" text > got
-        zs=$?
-        # shellcheck disable=SC2086
-        grep -P $options -- "$pattern" text > want
-        gs=$?
-        same "grep $options '$pattern' chunk $cs" got want
-        status "grep $options '$pattern' chunk $cs" $gs $zs
+        same_as_grep_p "$cs" "$options" "$pattern"
       done
     done
   done <<'CASES'

@@ -197,10 +197,12 @@ void RunEveryFunction(const SharedInputs& in, Record& out) {
     out.Ok(zorsTrimStartCAny_8u(s, n, set, 2, dst.data(), &length)), out.Bytes(dst.data(), size_t(length));
 }
 
-TEST(Concurrency, EveryFunctionFromEightThreadsAtOnce) {
-    const SharedInputs inputs;
+// Runs `run` once alone for the reference, then kRounds times on each of
+// kThreads threads that begin together; every record must be the reference.
+template <typename Run>
+void ExpectSameFromEveryThread(Run run) {
     Record reference;
-    RunEveryFunction(inputs, reference);
+    run(reference);
     ASSERT_EQ(reference.failures(), "");
 
     std::vector<std::vector<Record>> records(kThreads, std::vector<Record>(kRounds));
@@ -209,7 +211,7 @@ TEST(Concurrency, EveryFunctionFromEightThreadsAtOnce) {
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             start.arrive_and_wait();  // all threads begin together
-            for (int round = 0; round < kRounds; ++round) RunEveryFunction(inputs, records[size_t(t)][size_t(round)]);
+            for (int round = 0; round < kRounds; ++round) run(records[size_t(t)][size_t(round)]);
         });
     }
     for (std::thread& thread : threads) thread.join();
@@ -219,9 +221,10 @@ TEST(Concurrency, EveryFunctionFromEightThreadsAtOnce) {
                 << "thread " << t << " round " << round;
 }
 
-}  // namespace
-
-namespace {
+TEST(Concurrency, EveryFunctionFromEightThreadsAtOnce) {
+    const SharedInputs inputs;
+    ExpectSameFromEveryThread([&](Record& out) { RunEveryFunction(inputs, out); });
+}
 
 // Eight threads search one const zorch::regex at once: each concurrent search
 // takes a compiled state of its own, so the results are those of one thread
@@ -229,24 +232,7 @@ namespace {
 TEST(Concurrency, OneConstRegexFromEightThreadsAtOnce) {
     const SharedInputs inputs;
     const zorch::regex re(inputs.pattern);
-    Record reference;
-    RunSharedRegex(re, inputs, reference);
-    ASSERT_EQ(reference.failures(), "");
-
-    std::vector<std::vector<Record>> records(kThreads, std::vector<Record>(kRounds));
-    std::latch start(kThreads);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            start.arrive_and_wait();
-            for (int round = 0; round < kRounds; ++round) RunSharedRegex(re, inputs, records[size_t(t)][size_t(round)]);
-        });
-    }
-    for (std::thread& thread : threads) thread.join();
-    for (int t = 0; t < kThreads; ++t)
-        for (int round = 0; round < kRounds; ++round)
-            ASSERT_EQ(records[size_t(t)][size_t(round)].values(), reference.values())
-                << "thread " << t << " round " << round;
+    ExpectSameFromEveryThread([&](Record& out) { RunSharedRegex(re, inputs, out); });
 }
 
 }  // namespace
