@@ -466,12 +466,34 @@ int32_t DescribeSearch(const RegExpState* state, char* out, int32_t capacity) {
         }
     }
     bytes[used] = 0;
+    // The literal of an instruction, quoted, its bytes shown as above.
+    auto quote = [&](int32_t index, char* into, size_t size) {
+        if (index < 0) {
+            snprintf(into, size, "none");
+            return;
+        }
+        const RegExpInstruction& ins = state->program[index];
+        const uint8_t* literal = ins.opcode == OpByte ? reinterpret_cast<const uint8_t*>(&ins.a)
+                                                      : static_cast<const uint8_t*>(ins.p);
+        const int32_t length = ins.opcode == OpByte ? 1 : ins.b;
+        size_t at = size_t(snprintf(into, size, "\""));
+        for (int32_t k = 0; k < length && at + 8 < size; ++k) {
+            const uint32_t v = literal[k];
+            at += size_t(snprintf(into + at, size - at, v >= 0x20 && v < 0x7F && v != '"' ? "%c" : "\\x%02X", int(v)));
+        }
+        snprintf(into + at, size - at, "\"");
+    };
+    char runLiteral[64];
+    char requiredLiteral[64];
+    quote(plan.runLiteral, runLiteral, sizeof runLiteral);
+    quote(state->requiredLiteral, requiredLiteral, sizeof requiredLiteral);
     const int32_t written = snprintf(
         out, size_t(capacity > 0 ? capacity : 0),
-        "strategy %s; anchor %s%s; first bytes %s%s%s; required byte %d; leading run %s", StrategyName(strategy),
-        kAnchors[plan.anchorMode], plan.lineStartByLeadingAny ? " (leading .*)" : "",
+        "strategy %s; anchor %s%s; first bytes %s%s%s; required byte %d; leading run %s; literal after the run %s; "
+        "required literal %s",
+        StrategyName(strategy), kAnchors[plan.anchorMode], plan.lineStartByLeadingAny ? " (leading .*)" : "",
         plan.skipByFirstByte ? "[" : "any", plan.skipByFirstByte ? bytes : "", plan.skipByFirstByte ? "]" : "",
-        plan.requiredByte, plan.leadingRepeat >= 0 ? "yes" : "no");
+        plan.requiredByte, plan.leadingRepeat >= 0 ? "yes" : "no", runLiteral, requiredLiteral);
     return written;
 }
 

@@ -86,7 +86,10 @@ TEST(FastPaths, StrategyChosenAsDocumented) {
         {"\\xA9", nullptr, 10000, "strategy start skips;"},  // may begin inside a character
         {"cat|dog", nullptr, 10000, "strategy literal alternation;"},
         {"cat|dog", "g", 10000, "strategy start skips; anchor none; first bytes [c-d]"},
-        {"[a-z]+ing", nullptr, 10000, "first bytes [a-z]; required byte -1; leading run yes"},
+        {"[a-z]+ing", nullptr, 10000,
+         "first bytes [a-z]; required byte -1; leading run yes; literal after the run \"ing\"; required literal "
+         "\"ing\""},
+        {"x*", nullptr, 10000, "literal after the run none; required literal none"},
         {"[\\w.+-]+@\\w+", nullptr, 10000, "required byte 64; leading run yes"},
         {"\\w*0", nullptr, 10000, "leading run yes"},
         {"[a-z]*?0", nullptr, 10000, "leading run yes"},
