@@ -297,8 +297,11 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, Searc
             requiredAt = p + at;
         }
         // At the end of the text the one attempt left costs less than
-        // learning whether it could match.
-        if (skip && (left > 0 || plan.firstBytesKnown) && ctx.depthBudget > skipBudget &&
+        // learning whether it could match. A byte that the leading repeat
+        // takes is in the first-byte set too (which holds every byte the
+        // program's first atom can take), so it needs no learning either.
+        const bool takenByRun = plan.runBytesKnown && left > 0 && plan.runBytes.Has(p[0]);
+        if (skip && !takenByRun && (left > 0 || plan.firstBytesKnown) && ctx.depthBudget > skipBudget &&
             ctx.limitBudget > skipBudget && (plan.firstBytesKnown || (plan.LearnFirstBytes(), true)) &&
             plan.skipByFirstByte && (left == 0 || !plan.firstBytes.Has(p[0]))) {
             if (left == 0) break;
@@ -724,6 +727,8 @@ namespace {
 StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExpMatch* matches, int32_t* numMatches,
                      GlobalRecords records, const SearchControls& controls, SearchReport* report) {
     const Strategy strategy = ChooseStrategy(state, controls);
+    if (strategy != Strategy::Literal && state->requiredLiteral < 0)
+        return SearchWithContext(src, len, len, state, matches, numMatches, records, controls, strategy, report);
     if (strategy != Strategy::Literal)
         return SearchCut(src, len, state, matches, numMatches, records, controls, strategy, report);
     if (report != nullptr) *report = {};
