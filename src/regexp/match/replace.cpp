@@ -35,14 +35,14 @@ Assembly StartAssembly(const uint8_t* src, int32_t length, uint8_t* dst, int32_t
     return Assembly{src, src + length, src, src, dst, 0, capacity, false, 0, 0};
 }
 
-void Stop(Assembly& a, const uint8_t* upTo) {
+[[gnu::always_inline]] inline void Stop(Assembly& a, const uint8_t* upTo) {
     a.stopped = true;
     a.srcLen = int32_t(upTo - a.src);
     a.dstLen = a.written;
 }
 
 // Writes the subject from `copied` up to `upTo`.
-void CopySubject(Assembly& a, const uint8_t* upTo) {
+[[gnu::always_inline]] inline void CopySubject(Assembly& a, const uint8_t* upTo) {
     const int32_t size = int32_t(upTo - a.copied);
     CopyBytes(a.copied, a.dst + a.written, size);
     a.copied = upTo;
@@ -53,7 +53,7 @@ void CopySubject(Assembly& a, const uint8_t* upTo) {
 // Writes the expansion of the format for one match whose `recordCount`
 // records start at `records`, after what is written; false when it does not
 // fit (its pieces written so far stay past the reported length).
-bool Expand(const RegExpReplaceState* format, const RegExpMatch* records, int32_t recordCount, Assembly& a) {
+[[gnu::always_inline]] inline bool Expand(const RegExpReplaceState* format, const RegExpMatch* records, int32_t recordCount, Assembly& a) {
     int32_t total = 0;
     for (int32_t k = 0; k < format->pieceCount; ++k) {
         const FormatPiece& piece = format->pieces[k];
@@ -75,7 +75,7 @@ bool Expand(const RegExpReplaceState* format, const RegExpMatch* records, int32_
 }
 
 // The text before one match, then its expansion.
-void Replace(Assembly& a, const RegExpReplaceState* format, const RegExpMatch* records, int32_t recordCount) {
+[[gnu::always_inline]] inline void Replace(Assembly& a, const RegExpReplaceState* format, const RegExpMatch* records, int32_t recordCount) {
     const uint8_t* start = records[0].start;
     // The text from the last match's end must fit; what CopyAhead wrote of it
     // was sure to, so the test on the part still to write is the same test.
@@ -107,14 +107,17 @@ void Finish(Assembly& a) {
 // captureSlotCount records per match. A match whose records the array cut
 // short is not expanded from them but copied like the text after it, unless
 // it is the only one.
-void ReplaceRecorded(Assembly& a, const RegExpState* state, const RegExpReplaceState* format,
+void ReplaceRecorded(Assembly& assembly, const RegExpState* state, const RegExpReplaceState* format,
                      const RegExpMatch* matches, int32_t count) {
     const bool global = (state->options & OptionGlobal) != 0;
     const int32_t perMatch = global ? state->captureSlotCount : count;
     const int32_t matchCount = global && count >= perMatch ? count / perMatch : 1;
     const int32_t recordCount = global && count < perMatch ? count : perMatch;
+    // A copy that no byte store can reach, so that it stays in registers.
+    Assembly a = assembly;
     for (int32_t m = 0; m < matchCount && !a.stopped; ++m)
         Replace(a, format, matches + int64_t(m) * perMatch, recordCount);
+    assembly = a;
 }
 
 // The literal strategy finds occurrences by the substring search alone: no
@@ -137,7 +140,7 @@ StatusCode ReplaceLiteral(Assembly& a, RegExpState* state, const RegExpReplaceSt
         const int32_t span = a.stopped || left - overlap <= kWindowBytes ? left : kWindowBytes + overlap;
         int32_t found = capacity - filled;
         RunSearch(at, span, state, matches + filled, &found, GlobalRecords::AllSlots);
-        for (int32_t m = filled; m < filled + found && !a.stopped; ++m) Replace(a, format, matches + m, 1);
+        if (found > 0 && !a.stopped) ReplaceRecorded(a, state, format, matches + filled, found);
         filled += found;
         const uint8_t* next = at + span - overlap;  // no occurrence begins in [at, next) but those found
         if (span == left) break;
