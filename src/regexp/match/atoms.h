@@ -2,6 +2,7 @@
 // by the plain atoms of the dispatch and the repeat handlers.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "match.h"
@@ -250,6 +251,74 @@ inline int32_t CharacterLengthBefore(const uint8_t* start, const uint8_t* end) {
     if (lead == end - 1 || *lead < 0xC0) return 1;
     int32_t value;
     return Utf8Decode(lead, end - lead, &value) == int32_t(end - lead) ? int32_t(end - lead) : 1;
+}
+
+// Characters a greedy repeat tests one by one before it looks for the end of
+// its run 32 bytes at a time: short runs are the common case, and a lookup per
+// character costs less than setting up the vector scan.
+inline constexpr int32_t kScalarSteps = 8;
+
+// How many of the n bytes at p are `byte`, or under ignore-case either case of
+// it, found by the byte-set kernel. Every one of them is a whole character of
+// the repeat.
+inline int32_t ByteRun(uint8_t byte, bool ignoreCase, const uint8_t* p, int32_t n) {
+    const uint8_t set[2] = {byte, uint8_t(byte ^ 0x20)};
+    const int32_t size = ignoreCase && IsAsciiLetter(byte) ? 2 : 1;
+    const int32_t other = kernels::FindInSet<true, false>(kernels::SetMethod::WithoutSse42, p, n, set, size);
+    return other < 0 ? n : other;
+}
+
+// Whether any of the n bytes at p is 0x80 or more, as bit 7 of the result.
+inline uint8_t HighBitOf(const uint8_t* p, int32_t n) {
+    return kernels::FindInAsciiSetOrHigh(kernels::AsciiRows{}, p, n) < n ? 0x80 : 0;
+}
+
+// A repeat that holds one depth level whatever its length, for TakeRun.
+inline constexpr int32_t kOneLevelForAll = INT32_MAX;
+
+// How far the forward steps of a greedy repeat went.
+struct RepeatRun {
+    const uint8_t* end;  // the run is [start, end)
+    int32_t left;        // subject bytes from end on
+    int32_t count;       // characters taken
+    uint8_t taken;       // the bytes taken, or-ed: below 0x80 when every character was ASCII
+    bool overflow;       // the next level found no depth left
+};
+
+// The forward steps of a greedy repeat from p: characters as long as the atom
+// takes them, up to `max`. `depthLeft` is kOneLevelForAll for a repeat that
+// holds one level whatever its length; a repeat that nests a level per
+// character passes the depth it has, and its run stops at the level that
+// finds none (`overflow`), where its per-character steps would have stopped.
+// The first kScalarSteps characters are tested one by one, the rest of a run
+// found by atom.VectorRun(p, n, taken) where the atom has one (the number of
+// one-byte characters it takes among the n bytes at p, 0 for none or unknown,
+// bit 7 of `taken` set when any was 0x80 or more), stepping by atom.Length
+// where it has not (a byte of 0x80 or more on the UTF-8 path).
+template <class Atom>
+inline RepeatRun TakeRun(const Atom& atom, const uint8_t* p, int32_t left, int32_t max, int32_t depthLeft) {
+    const int32_t most = depthLeft < max ? depthLeft + 1 : max;
+    RepeatRun run{p, left, 0, 0, false};
+    while (run.count < most && run.left > 0) {
+        if (run.count >= kScalarSteps) {
+            const int32_t room = most - run.count;
+            const int32_t n = atom.VectorRun(run.end, room < run.left ? room : run.left, run.taken);
+            if (n > 0) {
+                run.end += n;
+                run.left -= n;
+                run.count += n;
+                continue;
+            }
+        }
+        const int32_t length = atom.Length(run.end, run.left);
+        if (length == kNoMatch) break;
+        run.taken |= run.end[0] | run.end[length - 1];
+        run.end += length;
+        run.left -= length;
+        ++run.count;
+    }
+    run.overflow = run.count > depthLeft;
+    return run;
 }
 
 // Does a walk by Utf8Length from `start` step on p (start <= p < end): p is
