@@ -290,35 +290,58 @@ struct RepeatRun {
 // holds one level whatever its length; a repeat that nests a level per
 // character passes the depth it has, and its run stops at the level that
 // finds none (`overflow`), where its per-character steps would have stopped.
-// The first kScalarSteps characters are tested one by one, the rest of a run
-// found by atom.VectorRun(p, n, taken) where the atom has one (the number of
-// one-byte characters it takes among the n bytes at p, 0 for none or unknown,
-// bit 7 of `taken` set when any was 0x80 or more), stepping by atom.Length
-// where it has not (a byte of 0x80 or more on the UTF-8 path).
+// The first kScalarSteps characters are tested one by one: by
+// atom.ByteVerdict(byte) where the atom has it (1 when it takes the byte as a
+// character of its own, 0 when it does not take it, -1 to ask atom.Length),
+// else by atom.Length(p, left) (bytes taken, or kNoMatch). The rest of a run is
+// found by atom.VectorRun(p, n, taken): the number of one-byte characters it
+// takes among the n bytes at p, 0 for none or unknown, with bit 7 of `taken`
+// set when any was 0x80 or more; where it finds none, atom.Length steps on
+// (a byte of 0x80 or more on the UTF-8 path).
 template <class Atom>
-inline RepeatRun TakeRun(const Atom& atom, const uint8_t* p, int32_t left, int32_t max, int32_t depthLeft) {
+[[gnu::always_inline]] inline RepeatRun TakeRun(const Atom& atom, const uint8_t* p, int32_t left, int32_t max,
+                                                int32_t depthLeft) {
     const int32_t most = depthLeft < max ? depthLeft + 1 : max;
-    RepeatRun run{p, left, 0, 0, false};
-    while (run.count < most && run.left > 0) {
-        if (run.count >= kScalarSteps) {
-            const int32_t room = most - run.count;
-            const int32_t n = atom.VectorRun(run.end, room < run.left ? room : run.left, run.taken);
-            if (n > 0) {
-                run.end += n;
-                run.left -= n;
-                run.count += n;
+    int32_t count = 0;
+    uint8_t taken = 0;
+    // Short runs are the common case: the first characters one by one.
+    const int32_t scalar = most < kScalarSteps ? most : kScalarSteps;
+    for (; count < scalar && left > 0; ++count) {
+        // A verdict on the byte alone lets the loop branch on it rather than
+        // wait for the length.
+        if constexpr (requires { atom.ByteVerdict(p[0]); }) {
+            const int32_t verdict = atom.ByteVerdict(p[0]);
+            if (verdict == 0) return {p, left, count, taken, false};
+            if (verdict > 0) {
+                taken |= p[0];
+                ++p;
+                --left;
                 continue;
             }
         }
-        const int32_t length = atom.Length(run.end, run.left);
-        if (length == kNoMatch) break;
-        run.taken |= run.end[0] | run.end[length - 1];
-        run.end += length;
-        run.left -= length;
-        ++run.count;
+        const int32_t length = atom.Length(p, left);
+        if (length == kNoMatch) return {p, left, count, taken, false};
+        taken |= p[0] | p[length - 1];
+        p += length;
+        left -= length;
     }
-    run.overflow = run.count > depthLeft;
-    return run;
+    while (count < most && left > 0) {
+        const int32_t room = most - count;
+        const int32_t n = atom.VectorRun(p, room < left ? room : left, taken);
+        if (n > 0) {
+            p += n;
+            left -= n;
+            count += n;
+            continue;
+        }
+        const int32_t length = atom.Length(p, left);
+        if (length == kNoMatch) break;
+        taken |= p[0] | p[length - 1];
+        p += length;
+        left -= length;
+        ++count;
+    }
+    return {p, left, count, taken, count > depthLeft};
 }
 
 // Does a walk by Utf8Length from `start` step on p (start <= p < end): p is

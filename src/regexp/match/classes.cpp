@@ -190,6 +190,10 @@ struct ClassAtom {
     MatchContext& ctx;
     int32_t set;
     mutable MatchContext::ClassBits* ascii;
+    int32_t ByteVerdict(uint8_t byte) const {
+        if (byte >= 0x80 || ascii == nullptr) return -1;
+        return int32_t((ascii->bits[byte >> 6] >> (byte & 63)) & 1);
+    }
     int32_t Length(const uint8_t* p, int32_t left) const {
         const uint8_t byte = p[0];
         if (byte < 0x80 && ascii != nullptr) return ((ascii->bits[byte >> 6] >> (byte & 63)) & 1) != 0 ? 1 : kNoMatch;

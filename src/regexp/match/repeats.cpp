@@ -19,6 +19,15 @@ struct ProgramAtom {
     bool MayBeginWith(uint8_t byte) const { return Length(&byte, 1) != kNoMatch; }
     // An atom that took only ASCII bytes took one byte.
     static constexpr bool kOneByteWhenAscii = true;
+    // The verdict on one byte where it alone decides (TakeRun), else -1.
+    int32_t ByteVerdict(uint8_t byte) const {
+        switch (ins.opcode) {
+            case OpByte: return ByteMatches(byte, uint8_t(ins.a), IgnoresCase(ctx)) ? 1 : 0;
+            case OpAnyByte: return 1;
+            case OpClassEscape: return byte < 0x80 ? (EscapeBelongs(ins.a, byte, ctx.flags) ? 1 : 0) : -1;
+            default: return -1;
+        }
+    }
     // A byte or any byte takes one byte whatever it is.
     bool OneByteEach() const { return ins.opcode == OpByte || ins.opcode == OpAnyByte; }
     // The run of one-byte characters at p among n bytes, found 32 bytes at a
