@@ -322,6 +322,8 @@ MatchResult LazyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext
     // The pattern's leading repeat has tried the rest at every place of its
     // run once it stops at a character it cannot take.
     const bool leading = set == ctx.leadingRepeat;
+    const LeadingLiteral literal = LiteralAtStartOf(ctx, after);
+    const ClassAtom atom{ctx, set, nullptr};
     for (;;) {
         if (left == 0) {
             if (min < 1) {
@@ -331,13 +333,34 @@ MatchResult LazyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext
             if (leading) RecordLeadingRun(ctx, text, p, taken < 0x80);
             break;
         }
-        if (min < 1 && !ContinuationCannotStart(ctx, after, p, left)) {
+        if (min < 1 && !CannotStart(ctx, literal, p, left)) {
             ctx.pc = after;
             if (MatchHere(p, left, ctx) == kMatched) {
                 result = kMatched;
                 break;
             }
             if (ctx.aborted) break;
+        }
+        if (min < 1 && max > 1 && p - text >= kScalarSteps && MayLeaveOutTries(ctx, literal)) {
+            // Along a run of the class, up to the next place whose byte can
+            // begin the rest, every try would be left out: the characters up
+            // to there are taken at once, a step each. The scans look at most
+            // a window past where they stop.
+            constexpr int32_t kWindow = 256;
+            int32_t window = left < max ? left : max;
+            if (window > kWindow) window = kWindow;
+            const int32_t reach = int32_t(NextLiteralPlace(literal, p + 1, p + window) - p);
+            uint8_t ascii = 0;  // the class's runs are ASCII
+            const int32_t run = reach > 1 ? atom.VectorRun(p, reach, ascii) : 0;
+            if (run > 1) {
+                if (!SpendSteps(ctx, run)) break;
+                matched += run;
+                p += run;
+                left -= run;
+                min -= run;
+                max -= run;
+                continue;
+            }
         }
         if (max < 1 || !SpendSteps(ctx, 1)) break;
         const int32_t length = ClassLength(ctx, set, p, left);

@@ -71,10 +71,6 @@ inline bool CannotStart(const MatchContext& ctx, const LeadingLiteral& literal, 
     return remaining == 0 || !ByteMatches(p[0], uint8_t(literal.byte), literal.ignoreCase);
 }
 
-inline bool ContinuationCannotStart(const MatchContext& ctx, int32_t next, const uint8_t* p, int32_t remaining) {
-    return CannotStart(ctx, LiteralAtStartOf(ctx, next), p, remaining);
-}
-
 // The literal the rest must begin with, for a repeat that may stop giving
 // back when it cannot take that literal's first byte; none unless it is ASCII.
 inline LeadingLiteral StopLiteralForRepeat(const MatchContext& ctx, int32_t next) {
