@@ -213,6 +213,22 @@ const uint8_t* PassShortRuns(const kernels::AsciiRows& rows, const ByteSet& set,
     return to;
 }
 
+// Does the start window rule out the start p (start_window.h), with the
+// attempt there unable to meet a budget. The window is built after a few
+// failed attempts, and only with a long text ahead.
+bool WindowRulesOut(MatchContext& ctx, SearchPlan& plan, const uint8_t* p, int32_t left) {
+    constexpr int32_t kAttemptsBeforeWindow = 8;
+    constexpr int32_t kTextForWindow = 512;
+    if (plan.windowState == SearchPlan::WindowUnknown) {
+        if (!plan.windowAtOnce && (plan.failedAttempts < kAttemptsBeforeWindow || left < kTextForWindow)) return false;
+        plan.windowState = BuildStartWindow(ctx, plan.options, &plan.window) ? SearchPlan::WindowBuilt
+                                                                            : SearchPlan::WindowNone;
+    }
+    if (plan.windowState != SearchPlan::WindowBuilt) return false;
+    const int64_t needed = int64_t(plan.window.deepest) + 16;
+    return ctx.depthBudget > needed && ctx.limitBudget > needed && !plan.window.Fits(p, left);
+}
+
 void ResetGroups(MatchContext& ctx) {
     for (int32_t k = 1; k < ctx.groupCount; ++k) ctx.captures[k] = {nullptr, -1};
 }
@@ -309,6 +325,14 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, Searc
             }
             continue;
         }
+        if (skip && WindowRulesOut(ctx, plan, p, left)) {
+            if (left == 0) break;
+            const int32_t step = ctx.format == RegExpFormatUtf8 ? Utf8Length(p, left) : 1;
+            p += step;
+            left -= step;
+            if (!SpendSteps(ctx, 1)) break;
+            continue;
+        }
         ctx.flags = plan.options;
         ResetGroups(ctx);
         const int64_t overflowsBefore = ctx.overflows;
@@ -334,6 +358,7 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, Searc
             alternative = separator + 1;
         }
         if (result != kFailed || ctx.aborted) break;
+        ++plan.failedAttempts;
         // The position at the end of the searched part was the last to try.
         if (left == 0 || anchorMode == AnchorStart) break;
         if (ctx.runFrom == p && ctx.runAscii && ctx.runTo - p > 1 && anchorMode == AnchorNone &&
@@ -466,12 +491,23 @@ int32_t DescribeSearch(const RegExpState* state, char* out, int32_t capacity) {
         }
     }
     bytes[used] = 0;
+    // The start window as a long search would build it.
+    char window[48] = "no";
+    if (strategy == Strategy::StartSkips && plan.anchorMode == AnchorNone) {
+        MatchContext ctx;
+        ctx.program = state->program;
+        ctx.programEnd = state->instructionCount;
+        ctx.format = state->format;
+        ctx.flags = plan.options;
+        if (BuildStartWindow(ctx, plan.options, &plan.window))
+            snprintf(window, sizeof window, "%d bytes (depth %d)", plan.window.length, plan.window.deepest);
+    }
     const int32_t written = snprintf(
         out, size_t(capacity > 0 ? capacity : 0),
-        "strategy %s; anchor %s%s; first bytes %s%s%s; required byte %d; leading run %s", StrategyName(strategy),
-        kAnchors[plan.anchorMode], plan.lineStartByLeadingAny ? " (leading .*)" : "",
+        "strategy %s; anchor %s%s; first bytes %s%s%s; required byte %d; leading run %s; start window %s",
+        StrategyName(strategy), kAnchors[plan.anchorMode], plan.lineStartByLeadingAny ? " (leading .*)" : "",
         plan.skipByFirstByte ? "[" : "any", plan.skipByFirstByte ? bytes : "", plan.skipByFirstByte ? "]" : "",
-        plan.requiredByte, plan.leadingRepeat >= 0 ? "yes" : "no");
+        plan.requiredByte, plan.leadingRepeat >= 0 ? "yes" : "no", window);
     return written;
 }
 
@@ -568,6 +604,7 @@ StatusCode SearchWith(const uint8_t* src, int32_t len, RegExpState* state, RegEx
         }
     }
     SearchPlan plan = MakeSearchPlan(state, controls.fastPaths);
+    plan.windowAtOnce = controls.windowAtOnce;
     InitContext(ctx, state, src, len, controls.fastPaths);
     ctx.leadingRepeat = plan.leadingRepeat;
 
