@@ -90,7 +90,10 @@ TEST(FastPaths, StrategyChosenAsDocumented) {
         {"\\xA9", nullptr, 10000, "strategy start skips;"},  // may begin inside a character
         {"cat|dog", nullptr, 10000, "strategy literal alternation;"},
         {"cat|dog", "g", 10000, "strategy start skips; anchor none; first bytes [c-d]"},
-        {"[a-z]+ing", nullptr, 10000, "first bytes [a-z]; required byte -1; leading run yes"},
+        {"[a-z]+ing", nullptr, 10000,
+         "first bytes [a-z]; required byte -1; leading run yes; literal after the run \"ing\"; required literal "
+         "\"ing\""},
+        {"x*", nullptr, 10000, "literal after the run none; required literal none"},
         {"[\\w.+-]+@\\w+", nullptr, 10000, "required byte 64; leading run yes"},
         {"\\w*0", nullptr, 10000, "leading run yes"},
         {"[a-z]*?0", nullptr, 10000, "leading run yes"},
@@ -99,7 +102,7 @@ TEST(FastPaths, StrategyChosenAsDocumented) {
         {"^a", "m", 10000, "anchor line starts;"},
         {"x*", nullptr, 10000, "first bytes any"},  // it can match the empty string
         {"(?:(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9])\\.){3}(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9])", nullptr, 10000,
-         "first bytes [0-9]; required byte -1; leading run no; start window 11 bytes"},
+         "start window 11 bytes"},
         {"a\\w{3,}\\.", nullptr, 10000, "start window 5 bytes"},
         {"(a)\\1x", nullptr, 10000, "start window no"},  // a back-reference
         {"^ab", nullptr, 10000, "start window no"},       // anchored: one start
