@@ -5,6 +5,9 @@
 // bytes of subject per second. std::regex gets a 256 KiB part of the text.
 // Hyperscan is a reference for what an automaton reaches: it reports match
 // ends as it finds them (every end of every match), so its counts differ.
+//
+// The context printed before the results names the strategy each of this
+// library's cases runs (the driver's description of a compiled pattern).
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <benchmark/benchmark.h>
 #include <hs/hs.h>
@@ -17,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "frame/impl.h"
+#include "regexp/match/search_driver.h"
 #include "zorch.h"
 
 namespace {
@@ -343,8 +348,9 @@ void StdReplace(benchmark::State& st, const Replacement& r) {
 
 // Repeats over long runs, where the end of a run is found 32 bytes at a time:
 // a byte, a case-folded byte, the dot with and without dot-all, any byte, a
-// lazy dot and a lazy class, each searched globally in 256 KiB of lines of 2,006 bytes (a
-// thousand `a`, a `b`, a thousand `x` and `X`, a `y`, " foo" and a line feed).
+// lazy dot and a lazy class, each searched globally in 256 KiB of lines of
+// 2,006 bytes (a thousand `a`, a `b`, a thousand `x` and `X`, a `y`, " foo"
+// and a line feed).
 struct RunCase {
     const char* name;
     const char* pattern;
@@ -410,8 +416,33 @@ void PcreRun(benchmark::State& st, const RunCase& c, bool jit) {
     pcre2_code_free(code);
 }
 
+// The strategy a pattern runs under the given options, as the search driver
+// describes it. The description is linked from the library's objects, not
+// taken from the shared library (which exports only its entries), so the
+// pattern is compiled by the same objects: the description stays that of this
+// build even when another libzorch.so is loaded for the measured calls.
+std::string DescribeStrategy(const char* pattern, const char* options) {
+    int32_t size = 0;
+    if (zorch::impl::zorsRegExpGetSize(pattern, &size) != StatusOk) return "does not compile";
+    std::vector<uint64_t> storage(size_t(size) / 8 + 1);
+    auto* state = reinterpret_cast<RegExpState*>(storage.data());
+    int32_t offset = 0;
+    if (zorch::impl::zorsRegExpInit(pattern, options, state, &offset) != StatusOk) return "does not compile";
+    zorch::impl::zorsRegExpSetFormat(RegExpFormatBytes, state);
+    char text[600];
+    zorch::regexp::DescribeSearch(state, text, int32_t(sizeof text));
+    return text;
+}
+
+// Once per case of this library, in the context of the report (printed
+// before the results, and kept in the JSON output).
+void AddStrategy(const std::string& benchmark, const char* pattern, const char* options) {
+    benchmark::AddCustomContext("strategy " + benchmark, DescribeStrategy(pattern, options));
+}
+
 int Register() {
     for (const Pattern& p : kPatterns) {
+        AddStrategy("RegExpFind:zorch/" + std::string(p.name), p.pattern, p.ignoreCase ? "gi" : "g");
         const std::string name = p.name;
         benchmark::RegisterBenchmark(("RegExpFind:zorch/" + name).c_str(), Zorch, p);
         benchmark::RegisterBenchmark(("RegExpFind:pcre2/" + name).c_str(), Pcre, p, false);
@@ -422,6 +453,7 @@ int Register() {
     }
     for (const Pattern* p : {&kPatterns[0], &kPatterns[3], &kPatterns[4]}) {
         const std::string name = p->name;
+        AddStrategy("RegExpFindPerLine:zorch/" + name, p->pattern, p->ignoreCase ? "i" : nullptr);
         benchmark::RegisterBenchmark(("RegExpFindPerLine:zorch/" + name).c_str(), ZorchPerLine, *p);
         benchmark::RegisterBenchmark(("RegExpFindPerLine:pcre2/" + name).c_str(), PcrePerLine, *p, false);
         benchmark::RegisterBenchmark(("RegExpFindPerLine:pcre2_jit/" + name).c_str(), PcrePerLine, *p, true);
@@ -429,12 +461,14 @@ int Register() {
     }
     for (const RunCase& c : kRunCases) {
         const std::string name = c.name;
+        AddStrategy("RegExpRun:zorch/" + name, c.pattern, "g");
         benchmark::RegisterBenchmark(("RegExpRun:zorch/" + name).c_str(), ZorchRun, c);
         benchmark::RegisterBenchmark(("RegExpRun:pcre2/" + name).c_str(), PcreRun, c, false);
         benchmark::RegisterBenchmark(("RegExpRun:pcre2_jit/" + name).c_str(), PcreRun, c, true);
     }
     for (const Replacement& r : kReplacements) {
         const std::string name = r.name;
+        AddStrategy("RegExpReplace:zorch/" + name, r.pattern, "g");
         benchmark::RegisterBenchmark(("RegExpReplace:zorch/" + name).c_str(), ZorchReplace, r);
         benchmark::RegisterBenchmark(("RegExpReplace:pcre2/" + name).c_str(), PcreReplace, r, false);
         benchmark::RegisterBenchmark(("RegExpReplace:pcre2_jit/" + name).c_str(), PcreReplace, r, true);

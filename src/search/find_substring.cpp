@@ -37,6 +37,20 @@ constexpr std::array<uint8_t, 256> kTextCommonness = [] {
 constexpr size_t kRareFilterPositions = 1024;
 constexpr size_t kRareFilterWindowMax = 256;
 
+// Searches of at most this many start positions first run the whole filter
+// over every block with no branch per block: most short texts hold no
+// candidate at all, and the search then ends after one test.
+constexpr size_t kShortPositions = 128;
+
+// A long search whose least common filter byte is none of kTextCommonness's
+// tests that byte alone, one load per 32 positions instead of two, and gives
+// the whole filter only to the blocks where it occurs. Text in which the byte
+// is common after all goes back to the pair test: after this many blocks with
+// the byte but no occurrence, plus one for every kRareByteMissSpan positions
+// scanned.
+constexpr size_t kRareByteMisses = 8;
+constexpr size_t kRareByteMissSpan = 4096;
+
 // A start position is a candidate when the text holds three chosen bytes of
 // the pattern at their places. By default they are its first, middle and last
 // byte; in long searches the three least common bytes (by kTextCommonness)
@@ -50,6 +64,7 @@ inline bool IsAsciiLetter(uint8_t b) { return uint8_t((b | 0x20) - 'a') < 26; }
 template <bool kFold>
 struct Filter {
     size_t offset[3];
+    bool rareLead = false;  // offset[0] holds a byte uncommon in text (long searches only)
     __m256i byte32[3];
     __m128i byte16[3];
     __m256i fold32[3];  // bit 5 for a letter, else 0 (kFold only)
@@ -69,6 +84,7 @@ struct Filter {
                 lowest[0] = std::min(lowest[0], key);
             }
             for (int i = 0; i < 3; ++i) offset[i] = lowest[i] & 0xFF;
+            rareLead = (lowest[0] >> 8) == 0;
         }
         for (int i = 0; i < 3; ++i) {
             const uint8_t byte = pattern[offset[i]];
@@ -104,6 +120,25 @@ struct Filter {
         candidates = uint32_t(_mm256_movemask_epi8(low)) | uint64_t(uint32_t(_mm256_movemask_epi8(high))) << 32;
         return candidates != 0;
     }
+    // Positions p..p+63 whose first filter byte matches, when any does.
+    bool Lead64(const uint8_t* p, uint64_t& lead) const {
+        const __m256i low = At32(p, 0), high = At32(p + 32, 0);
+        if (_mm256_testz_si256(_mm256_or_si256(low, high), _mm256_or_si256(low, high))) return false;
+        lead = uint32_t(_mm256_movemask_epi8(low)) | uint64_t(uint32_t(_mm256_movemask_epi8(high))) << 32;
+        return true;
+    }
+    // Candidates among positions p..p+63 that Lead64 found (bits of `lead`).
+    uint64_t Rest64(const uint8_t* p, uint64_t lead) const {
+        auto rest = [&](const uint8_t* q) { return uint32_t(_mm256_movemask_epi8(_mm256_and_si256(At32(q, 1), At32(q, 2)))); };
+        return lead & (rest(p) | uint64_t(rest(p + 32)) << 32);
+    }
+    // Whether any of the 32 <= n <= kShortPositions positions from p is a
+    // candidate; blocks overlap at the end.
+    bool AnyCandidate(const uint8_t* p, size_t n) const {
+        __m256i any = CandidateLanes(p + n - 32);
+        for (size_t k = 0; k + 32 < n; k += 32) any = _mm256_or_si256(any, CandidateLanes(p + k));
+        return !_mm256_testz_si256(any, any);
+    }
     uint32_t Candidates16(const uint8_t* p) const {
         return Mask16(Load16(p + offset[0]), 0) & Mask16(Load16(p + offset[1]), 1) & Mask16(Load16(p + offset[2]), 2);
     }
@@ -135,7 +170,19 @@ int32_t SearchForward(const uint8_t* src, size_t n, const Filter& filter, Verify
         if ((found = first(filter.Candidates16(src), 0)) >= 0) return found;
         return first(filter.Candidates16(src + n - 16) & (~0u << (32 - n)), n - 16);
     }
+    if (n <= kShortPositions && !filter.AnyCandidate(src, n)) return -1;
     size_t p = 0;
+    if (filter.rareLead) {
+        size_t misses = 0;
+        for (uint64_t lead; p + 64 <= n; p += 64) {
+            if (!filter.Lead64(src + p, lead)) continue;
+            if ((found = first(filter.Rest64(src + p, lead), p)) >= 0) return found;
+            if (++misses > kRareByteMisses + p / kRareByteMissSpan) {
+                p += 64;
+                break;
+            }
+        }
+    }
     for (uint64_t candidates; p + 64 <= n; p += 64)
         if (filter.Candidates64(src + p, candidates) && (found = first(candidates, p)) >= 0) return found;
     if (p + 32 <= n) {
@@ -162,7 +209,19 @@ int32_t SearchBackward(const uint8_t* src, size_t n, const Filter& filter, Verif
         if ((found = last(filter.Candidates16(src + n - 16), n - 16)) >= 0) return found;
         return last(filter.Candidates16(src) & ((1u << (n - 16)) - 1), 0);
     }
+    if (n <= kShortPositions && !filter.AnyCandidate(src, n)) return -1;
     size_t e = n;  // positions from e up are judged
+    if (filter.rareLead) {
+        size_t misses = 0;
+        for (uint64_t lead; e >= 64; e -= 64) {
+            if (!filter.Lead64(src + e - 64, lead)) continue;
+            if ((found = last(filter.Rest64(src + e - 64, lead), e - 64)) >= 0) return found;
+            if (++misses > kRareByteMisses + (n - e) / kRareByteMissSpan) {
+                e -= 64;
+                break;
+            }
+        }
+    }
     for (uint64_t candidates; e >= 64; e -= 64)
         if (filter.Candidates64(src + e - 64, candidates) && (found = last(candidates, e - 64)) >= 0) return found;
     if (e >= 32) {

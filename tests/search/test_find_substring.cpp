@@ -1,6 +1,6 @@
 // Substring search: argument tests, worked values, and both directions against
-// the model for every count of start positions up to 100 (through the 31 and
-// 63 thresholds) at every address offset, for pattern lengths on both sides of
+// the model for every count of start positions up to 132 (through the 31, 63
+// and 128 thresholds) at every address offset, for pattern lengths on both sides of
 // the verification switches, on buffers next to an inaccessible page.
 #include <gtest/gtest.h>
 
@@ -134,7 +134,7 @@ TEST(FindSubstring, EveryCountOffsetAndPosition) {
         for (int32_t m : kPatternLengths) {
             const std::vector<uint8_t> pattern = random.Draw(size_t(m));
             GuardedBuffer guardedPattern = zorch::test::Guarded(pattern.data(), pattern.size());
-            for (int32_t n = 1; n <= 100; ++n) {
+            for (int32_t n = 1; n <= 132; ++n) {
                 const int32_t len = n + m - 1;
                 for (size_t offset = 0; offset < direction.alignment; ++offset) {
                     for (Guard guard : direction.guards) {
@@ -268,6 +268,45 @@ TEST(FindSubstring, ProseLikeTextsWithNearMisses) {
                     int32_t index = kUntouched;
                     ASSERT_EQ(direction.find(text.data(), len, pattern.data(), m, &index), StatusOk);
                     EXPECT_EQ(index, direction.model(text.data(), len, pattern.data(), m)) << len << " " << m;
+                }
+            }
+        }
+    }
+}
+
+// A long search tests a pattern byte that ordinary text lacks (the capital
+// here) alone, and goes back to the pair test once that byte keeps turning up
+// without an occurrence. Decoys that hold the byte but nothing else of the
+// pattern, or every filter byte but not the whole pattern, come every
+// `spacing` bytes: sparse enough that the search never goes back, or dense
+// enough that it does early on; the occurrence is planted across the text,
+// before and after that point, and judged against the model.
+TEST(FindSubstring, UncommonLeadByteWithDecoys) {
+    const std::string pattern = "Holmes";
+    const int32_t m = int32_t(pattern.size());
+    const int32_t len = 20000;
+    const int32_t n = len - m + 1;
+    RandomBytes random(12);
+    for (const Direction& direction : kDirections) {
+        for (const char* decoy : {"Hxxxxx", "Holmxs", "Hxlmxs"}) {
+            for (int32_t spacing : {70, 700, 7000}) {
+                PlacedBuffer text(size_t(len), 5, direction.alignment, direction.guards.back());
+                const std::vector<uint8_t> bytes = random.Draw(size_t(len), " etaoinshrdlu");
+                std::memcpy(text.data(), bytes.data(), bytes.size());
+                for (int32_t at = spacing / 2; at + m <= len; at += spacing) std::memcpy(text.data() + at, decoy, size_t(m));
+                const auto* p = Bytes(pattern);
+                int32_t index = kUntouched;
+                ASSERT_EQ(direction.find(text.data(), len, p, m, &index), StatusOk);
+                ASSERT_EQ(index, -1) << decoy << " " << spacing;
+                for (int32_t position = 0; position < n; position += 97) {
+                    for (int32_t planted : {position, n - 1 - position}) {
+                        std::vector<uint8_t> saved(text.data() + planted, text.data() + planted + m);
+                        std::memcpy(text.data() + planted, p, size_t(m));
+                        ASSERT_EQ(direction.find(text.data(), len, p, m, &index), StatusOk);
+                        ASSERT_EQ(index, direction.model(text.data(), len, p, m))
+                            << decoy << " spacing " << spacing << " at " << planted;
+                        std::memcpy(text.data() + planted, saved.data(), saved.size());
+                    }
                 }
             }
         }

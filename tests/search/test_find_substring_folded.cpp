@@ -41,8 +41,13 @@ TEST(FindSubstringIgnoringCase, AgreesWithTheModel) {
     RandomBytes random(18);
     const char alphabet[] = "aAbB[{@`zZ~^1 \xC1\xE1";
     const std::string_view letters(alphabet, sizeof alphabet - 1);
+    // Every count of start positions through the short search's bound, and
+    // long searches, which may test an uncommon pattern byte alone.
+    std::vector<int32_t> counts;
+    for (int32_t n = 1; n <= 132; ++n) counts.push_back(n);
+    counts.insert(counts.end(), {1500, 4000});
     for (int32_t m : {1, 2, 3, 5, 16, 33, 70}) {
-        for (int32_t n = 1; n <= 100; ++n) {
+        for (int32_t n : counts) {
             const int32_t len = n + m - 1;
             for (auto guard : {GuardedBuffer::Guard::AtEnd, GuardedBuffer::Guard::AtStart}) {
                 for (int round = 0; round < 4; ++round) {

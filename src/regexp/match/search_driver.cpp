@@ -150,13 +150,29 @@ int32_t RequiredLiteralCut(const RegExpState* state, const uint8_t* src, int32_t
     if (index < 0) return len;
     const RegExpInstruction* program = state->program;
     const RegExpInstruction& ins = program[index];
-    Literal literal = LiteralOf(ins, (ins.c & OptionIgnoreCase) != 0, state->format);
-    if (ins.opcode == OpString && index + 1 < state->instructionCount && IsQuantifierOp(program[index + 1].opcode)) {
-        const int32_t tail = CharacterLengthBefore(literal.bytes, literal.bytes + literal.length);
-        if (tail > 1) return len;
-        literal = {literal.bytes + literal.length - tail, tail, literal.ignoreCase, false, {}};
+    const bool ignoreCase = (ins.c & OptionIgnoreCase) != 0;
+    const bool repeatedTail =
+        ins.opcode == OpString && index + 1 < state->instructionCount && IsQuantifierOp(program[index + 1].opcode);
+    int32_t end;
+    if (!ignoreCase && !repeatedTail) {
+        // The common case, as FindLast would search it, without building the
+        // literal: this search is all that most short subjects cost.
+        const auto* bytes = ins.opcode == OpByte ? reinterpret_cast<const uint8_t*>(&ins.a)
+                                                 : static_cast<const uint8_t*>(ins.p);
+        const int32_t length = ins.opcode == OpByte ? 1 : ins.b;
+        const int32_t last = length > len    ? -1
+                             : length == 1 ? search::FindByteBackward(src, len, bytes[0])
+                                           : search::FindSubstringBackward(src, len, bytes, length);
+        end = last < 0 ? -1 : last + length;
+    } else {
+        Literal literal = LiteralOf(ins, ignoreCase, state->format);
+        if (repeatedTail) {
+            const int32_t tail = CharacterLengthBefore(literal.bytes, literal.bytes + literal.length);
+            if (tail > 1) return len;
+            literal = {literal.bytes + literal.length - tail, tail, literal.ignoreCase, false, {}};
+        }
+        end = EndOfLast(src, len, literal);
     }
-    const int32_t end = EndOfLast(src, len, literal);
     if (end < 0) return 0;
     for (int32_t i = 0; i < state->instructionCount; i = NextInstruction(program, i))
         if (program[i].opcode == OpLookahead || program[i].opcode == OpNegLookahead ||
@@ -211,6 +227,22 @@ const uint8_t* PassShortRuns(const kernels::AsciiRows& rows, const ByteSet& set,
         if (runEnd - runStart > longest) return runStart;
     }
     return to;
+}
+
+// Does the start window rule out the start p (start_window.h), with the
+// attempt there unable to meet a budget. The window is built after a few
+// failed attempts, and only with a long text ahead.
+bool WindowRulesOut(MatchContext& ctx, SearchPlan& plan, const uint8_t* p, int32_t left) {
+    constexpr int32_t kAttemptsBeforeWindow = 8;
+    constexpr int32_t kTextForWindow = 512;
+    if (plan.windowState == SearchPlan::WindowUnknown) {
+        if (!plan.windowAtOnce && (plan.failedAttempts < kAttemptsBeforeWindow || left < kTextForWindow)) return false;
+        plan.windowState = BuildStartWindow(ctx, plan.options, &plan.window) ? SearchPlan::WindowBuilt
+                                                                            : SearchPlan::WindowNone;
+    }
+    if (plan.windowState != SearchPlan::WindowBuilt) return false;
+    const int64_t needed = int64_t(plan.window.deepest) + 16;
+    return ctx.depthBudget > needed && ctx.limitBudget > needed && !plan.window.Fits(p, left);
 }
 
 void ResetGroups(MatchContext& ctx) {
@@ -281,8 +313,11 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, Searc
             requiredAt = p + at;
         }
         // At the end of the text the one attempt left costs less than
-        // learning whether it could match.
-        if (skip && (left > 0 || plan.firstBytesKnown) && ctx.depthBudget > skipBudget &&
+        // learning whether it could match. A byte that the leading repeat
+        // takes is in the first-byte set too (which holds every byte the
+        // program's first atom can take), so it needs no learning either.
+        const bool takenByRun = plan.runBytesKnown && left > 0 && plan.runBytes.Has(p[0]);
+        if (skip && !takenByRun && (left > 0 || plan.firstBytesKnown) && ctx.depthBudget > skipBudget &&
             ctx.limitBudget > skipBudget && (plan.firstBytesKnown || (plan.LearnFirstBytes(), true)) &&
             plan.skipByFirstByte && (left == 0 || !plan.firstBytes.Has(p[0]))) {
             if (left == 0) break;
@@ -307,6 +342,14 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, Searc
                 left -= step;
                 if (!SpendSteps(ctx, 1)) break;
             }
+            continue;
+        }
+        if (skip && WindowRulesOut(ctx, plan, p, left)) {
+            if (left == 0) break;
+            const int32_t step = ctx.format == RegExpFormatUtf8 ? Utf8Length(p, left) : 1;
+            p += step;
+            left -= step;
+            if (!SpendSteps(ctx, 1)) break;
             continue;
         }
         ctx.flags = plan.options;
@@ -334,6 +377,7 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, Searc
             alternative = separator + 1;
         }
         if (result != kFailed || ctx.aborted) break;
+        ++plan.failedAttempts;
         // The position at the end of the searched part was the last to try.
         if (left == 0 || anchorMode == AnchorStart) break;
         if (ctx.runFrom == p && ctx.runAscii && ctx.runTo - p > 1 && anchorMode == AnchorNone &&
@@ -466,12 +510,45 @@ int32_t DescribeSearch(const RegExpState* state, char* out, int32_t capacity) {
         }
     }
     bytes[used] = 0;
+    // The start window as a long search would build it.
+    char window[48] = "no";
+    if (strategy == Strategy::StartSkips && plan.anchorMode == AnchorNone) {
+        MatchContext ctx;
+        ctx.program = state->program;
+        ctx.programEnd = state->instructionCount;
+        ctx.format = state->format;
+        ctx.flags = plan.options;
+        if (BuildStartWindow(ctx, plan.options, &plan.window))
+            snprintf(window, sizeof window, "%d bytes (depth %d)", plan.window.length, plan.window.deepest);
+    }
+    // The literal of an instruction, quoted, its bytes shown as above.
+    auto quote = [&](int32_t index, char* into, size_t size) {
+        if (index < 0) {
+            snprintf(into, size, "none");
+            return;
+        }
+        const RegExpInstruction& ins = state->program[index];
+        const uint8_t* literal = ins.opcode == OpByte ? reinterpret_cast<const uint8_t*>(&ins.a)
+                                                      : static_cast<const uint8_t*>(ins.p);
+        const int32_t length = ins.opcode == OpByte ? 1 : ins.b;
+        size_t at = size_t(snprintf(into, size, "\""));
+        for (int32_t k = 0; k < length && at + 8 < size; ++k) {
+            const uint32_t v = literal[k];
+            at += size_t(snprintf(into + at, size - at, v >= 0x20 && v < 0x7F && v != '"' ? "%c" : "\\x%02X", int(v)));
+        }
+        snprintf(into + at, size - at, "\"");
+    };
+    char runLiteral[64];
+    char requiredLiteral[64];
+    quote(plan.runLiteral, runLiteral, sizeof runLiteral);
+    quote(state->requiredLiteral, requiredLiteral, sizeof requiredLiteral);
     const int32_t written = snprintf(
         out, size_t(capacity > 0 ? capacity : 0),
-        "strategy %s; anchor %s%s; first bytes %s%s%s; required byte %d; leading run %s", StrategyName(strategy),
-        kAnchors[plan.anchorMode], plan.lineStartByLeadingAny ? " (leading .*)" : "",
+        "strategy %s; anchor %s%s; first bytes %s%s%s; required byte %d; leading run %s; literal after the run %s; "
+        "required literal %s; start window %s",
+        StrategyName(strategy), kAnchors[plan.anchorMode], plan.lineStartByLeadingAny ? " (leading .*)" : "",
         plan.skipByFirstByte ? "[" : "any", plan.skipByFirstByte ? bytes : "", plan.skipByFirstByte ? "]" : "",
-        plan.requiredByte, plan.leadingRepeat >= 0 ? "yes" : "no");
+        plan.requiredByte, plan.leadingRepeat >= 0 ? "yes" : "no", runLiteral, requiredLiteral, window);
     return written;
 }
 
@@ -517,14 +594,17 @@ bool EmptyAttemptNeedsNoTry(const RegExpState* state) {
     return state->matchLimit / 4 - 1 > attemptBudget && state->matchLimit > attemptBudget && !NestsPerIteration(state);
 }
 
-StatusCode SearchWith(const uint8_t* src, int32_t len, RegExpState* state, RegExpMatch* matches, int32_t* numMatches,
-                      GlobalRecords records, const SearchControls& controls, Strategy strategy, MatchContext& ctx) {
+// Searches src[0..searched), the part that RequiredLiteralCut leaves of
+// src[0..len).
+StatusCode SearchWith(const uint8_t* src, int32_t len, int32_t searched, RegExpState* state, RegExpMatch* matches,
+                      int32_t* numMatches, GlobalRecords records, const SearchControls& controls, Strategy strategy,
+                      MatchContext& ctx) {
     const int32_t slots = state->captureSlotCount;
     const uint32_t options = uint32_t(state->options);
     const bool ignoreCase = (options & OptionIgnoreCase) != 0;
     const bool global = (options & OptionGlobal) != 0;
     const uint8_t* text = src;
-    int32_t length = RequiredLiteralCut(state, src, len);
+    int32_t length = searched;
 
     if (strategy == Strategy::LiteralAlternation) {
         // literal | literal | ...: the earliest occurrence where a match can
@@ -552,10 +632,6 @@ StatusCode SearchWith(const uint8_t* src, int32_t len, RegExpState* state, RegEx
         }
         return StatusOk;
     }
-    if (length == 0 && state->requiredLiteral >= 0 && strategy == Strategy::StartSkips && EmptyAttemptNeedsNoTry(state)) {
-        *numMatches = 0;
-        return StatusOk;
-    }
     const bool prefixSkip = PrefixSkipAllowed(state);
     const Literal prefix = state->literalPrefixKind == LiteralPrefixMandatory
                                ? LiteralOf(state->program[0], ignoreCase, state->format)
@@ -568,6 +644,7 @@ StatusCode SearchWith(const uint8_t* src, int32_t len, RegExpState* state, RegEx
         }
     }
     SearchPlan plan = MakeSearchPlan(state, controls.fastPaths);
+    plan.windowAtOnce = controls.windowAtOnce;
     InitContext(ctx, state, src, len, controls.fastPaths);
     ctx.leadingRepeat = plan.leadingRepeat;
 
@@ -649,14 +726,15 @@ namespace {
 
 // Out of line, so that the literal strategy does not pay for the context's
 // frame on every call.
-[[gnu::noinline]] StatusCode SearchWithContext(const uint8_t* src, int32_t len, RegExpState* state,
+[[gnu::noinline]] StatusCode SearchWithContext(const uint8_t* src, int32_t len, int32_t searched, RegExpState* state,
                                                RegExpMatch* matches, int32_t* numMatches, GlobalRecords records,
                                                const SearchControls& controls, Strategy strategy,
                                                SearchReport* report) {
     MatchContext ctx;
     ctx.aborted = false;  // an alternation of literals ends before the context is set up
     ctx.stepBudget = 0;
-    const StatusCode status = SearchWith(src, len, state, matches, numMatches, records, controls, strategy, ctx);
+    const StatusCode status =
+        SearchWith(src, len, searched, state, matches, numMatches, records, controls, strategy, ctx);
     if (report != nullptr) {
         report->stepBudgetSpent = ctx.aborted && ctx.stepBudget < 0;
         report->stackSpent = ctx.aborted && ctx.stepBudget >= 0;
@@ -664,13 +742,32 @@ namespace {
     return status;
 }
 
+// The subject cut after the required literal's last occurrence, and when
+// that leaves nothing, the end of the search without a plan or a context:
+// most short subjects of such a pattern end here. Out of line, as the
+// context is, so that the literal strategy pays for neither.
+[[gnu::noinline]] StatusCode SearchCut(const uint8_t* src, int32_t len, RegExpState* state, RegExpMatch* matches,
+                                       int32_t* numMatches, GlobalRecords records, const SearchControls& controls,
+                                       Strategy strategy, SearchReport* report) {
+    const int32_t searched = RequiredLiteralCut(state, src, len);
+    if (searched == 0 && state->requiredLiteral >= 0 && strategy == Strategy::StartSkips &&
+        EmptyAttemptNeedsNoTry(state)) {
+        if (report != nullptr) *report = {};
+        *numMatches = 0;
+        return StatusOk;
+    }
+    return SearchWithContext(src, len, searched, state, matches, numMatches, records, controls, strategy, report);
+}
+
 }  // namespace
 
 StatusCode RunSearch(const uint8_t* src, int32_t len, RegExpState* state, RegExpMatch* matches, int32_t* numMatches,
                      GlobalRecords records, const SearchControls& controls, SearchReport* report) {
     const Strategy strategy = ChooseStrategy(state, controls);
+    if (strategy != Strategy::Literal && state->requiredLiteral < 0)
+        return SearchWithContext(src, len, len, state, matches, numMatches, records, controls, strategy, report);
     if (strategy != Strategy::Literal)
-        return SearchWithContext(src, len, state, matches, numMatches, records, controls, strategy, report);
+        return SearchCut(src, len, state, matches, numMatches, records, controls, strategy, report);
     if (report != nullptr) *report = {};
     return FindLiteralOnly(src, len, state, matches, numMatches);
 }

@@ -20,7 +20,10 @@
 //   the required byte's condition on the budgets;
 // - line starts of a leading .*: the starts inside a line fail at the anchor
 //   the compiler puts there; passed over while such a try has its depth and
-//   limit unit.
+//   limit unit;
+// - start window: a start whose next bytes no attempt could consume fails
+//   within them; passed over while the depth and limit left exceed the most
+//   such an attempt could hold (start_window.h).
 // Tests switch the plan off (SearchControls) and compare.
 #pragma once
 
@@ -29,6 +32,7 @@
 #include <cstdint>
 
 #include "atoms.h"
+#include "start_window.h"
 #include "zorch.h"
 
 namespace zorch::regexp {
@@ -116,6 +120,14 @@ struct SearchPlan {
     bool runBytesKnown = false;
     ByteSet runBytes;
     kernels::AsciiRows runRows;
+
+    // The start window, built by the driver once a search has failed a few
+    // attempts with a long text ahead: a short subject never pays for it.
+    enum WindowState : int32_t { WindowUnknown, WindowNone, WindowBuilt };
+    int32_t windowState = WindowUnknown;
+    int32_t failedAttempts = 0;
+    bool windowAtOnce = false;  // SearchControls
+    StartWindow window;
 
     void LearnFirstBytes();
     const ByteSetScanner& Scanner() {
