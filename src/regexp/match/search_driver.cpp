@@ -519,7 +519,8 @@ int32_t DescribeSearch(const RegExpState* state, char* out, int32_t capacity) {
         ctx.format = state->format;
         ctx.flags = plan.options;
         if (BuildStartWindow(ctx, plan.options, &plan.window))
-            snprintf(window, sizeof window, "%d bytes (depth %d)", plan.window.length, plan.window.deepest);
+            snprintf(window, sizeof window, "%d bytes (depth %d, %d positions)", plan.window.length,
+                     plan.window.deepest, plan.window.positions);
     }
     // The literal of an instruction, quoted, its bytes shown as above.
     auto quote = [&](int32_t index, char* into, size_t size) {

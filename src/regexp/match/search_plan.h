@@ -21,9 +21,10 @@
 // - line starts of a leading .*: the starts inside a line fail at the anchor
 //   the compiler puts there; passed over while such a try has its depth and
 //   limit unit;
-// - start window: a start whose next bytes no attempt could consume fails
-//   within them; passed over while the depth and limit left exceed the most
-//   such an attempt could hold (start_window.h).
+// - start window: a start whose next bytes no attempt could consume (by the
+//   bytes each offset may hold, and by the atoms that may follow one another)
+//   fails within them; passed over while the depth and limit left exceed the
+//   most such an attempt could hold (start_window.h).
 // Tests switch the plan off (SearchControls) and compare.
 #pragma once
 
