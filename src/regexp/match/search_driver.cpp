@@ -231,10 +231,13 @@ const uint8_t* PassShortRuns(const kernels::AsciiRows& rows, const ByteSet& set,
 
 // Does the start window rule out the start p (start_window.h), with the
 // attempt there unable to meet a budget. The window is built after a few
-// failed attempts, and only with a long text ahead.
-bool WindowRulesOut(MatchContext& ctx, SearchPlan& plan, const uint8_t* p, int32_t left) {
+// failed attempts, and only with a long text ahead; it is given up when it
+// lets most of the starts it tests through (the other skips already leave
+// mostly starts that match), as its test then only adds to each attempt.
+[[gnu::noinline]] bool WindowRulesOut(MatchContext& ctx, SearchPlan& plan, const uint8_t* p, int32_t left) {
     constexpr int32_t kAttemptsBeforeWindow = 8;
     constexpr int32_t kTextForWindow = 512;
+    constexpr int32_t kTestsToJudge = 64;
     if (plan.windowState == SearchPlan::WindowUnknown) {
         if (!plan.windowAtOnce && (plan.failedAttempts < kAttemptsBeforeWindow || left < kTextForWindow)) return false;
         plan.windowState = BuildStartWindow(ctx, plan.options, &plan.window) ? SearchPlan::WindowBuilt
@@ -242,7 +245,14 @@ bool WindowRulesOut(MatchContext& ctx, SearchPlan& plan, const uint8_t* p, int32
     }
     if (plan.windowState != SearchPlan::WindowBuilt) return false;
     const int64_t needed = int64_t(plan.window.deepest) + 16;
-    return ctx.depthBudget > needed && ctx.limitBudget > needed && !plan.window.Fits(p, left);
+    if (ctx.depthBudget <= needed || ctx.limitBudget <= needed) return false;
+    const bool out = !plan.window.Fits(p, left);
+    if (plan.windowTests < kTestsToJudge) {
+        plan.windowRuledOut += out;
+        if (++plan.windowTests == kTestsToJudge && 2 * plan.windowRuledOut < kTestsToJudge)
+            plan.windowState = SearchPlan::WindowNone;
+    }
+    return out;
 }
 
 void ResetGroups(MatchContext& ctx) {
