@@ -234,12 +234,21 @@ const uint8_t* PassShortRuns(const kernels::AsciiRows& rows, const ByteSet& set,
 // failed attempts, and only with a long text ahead; it is given up when it
 // lets most of the starts it tests through (the other skips already leave
 // mostly starts that match), as its test then only adds to each attempt.
+constexpr int32_t kAttemptsBeforeWindow = 8;
+
+// Whether the window is worth asking about at all: the test in the driver's
+// loop, where a call would cost every attempt of the searches without one.
+inline bool WindowMayRuleOut(const SearchPlan& plan) {
+    return plan.windowState == SearchPlan::WindowBuilt ||
+           (plan.windowState == SearchPlan::WindowUnknown &&
+            (plan.failedAttempts >= kAttemptsBeforeWindow || plan.windowAtOnce));
+}
+
 [[gnu::noinline]] bool WindowRulesOut(MatchContext& ctx, SearchPlan& plan, const uint8_t* p, int32_t left) {
-    constexpr int32_t kAttemptsBeforeWindow = 8;
     constexpr int32_t kTextForWindow = 512;
-    constexpr int32_t kTestsToJudge = 64;
+    constexpr int32_t kTestsToJudge = 16;
     if (plan.windowState == SearchPlan::WindowUnknown) {
-        if (!plan.windowAtOnce && (plan.failedAttempts < kAttemptsBeforeWindow || left < kTextForWindow)) return false;
+        if (!plan.windowAtOnce && left < kTextForWindow) return false;
         plan.windowState = BuildStartWindow(ctx, plan.options, &plan.window) ? SearchPlan::WindowBuilt
                                                                             : SearchPlan::WindowNone;
     }
@@ -354,7 +363,7 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, Searc
             }
             continue;
         }
-        if (skip && WindowRulesOut(ctx, plan, p, left)) {
+        if (skip && WindowMayRuleOut(plan) && WindowRulesOut(ctx, plan, p, left)) {
             if (left == 0) break;
             const int32_t step = ctx.format == RegExpFormatUtf8 ? Utf8Length(p, left) : 1;
             p += step;

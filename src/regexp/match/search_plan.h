@@ -127,7 +127,7 @@ struct SearchPlan {
     enum WindowState : int32_t { WindowUnknown, WindowNone, WindowBuilt };
     int32_t windowState = WindowUnknown;
     int32_t failedAttempts = 0;
-    int32_t windowTests = 0;     // starts the window tested, up to the judgement
+    int32_t windowTests = 0;     // starts the window tested, up to its judgement
     int32_t windowRuledOut = 0;  // of those, the ones it ruled out
     bool windowAtOnce = false;  // SearchControls
     StartWindow window;

@@ -47,11 +47,12 @@ struct CharacterShape {
     int32_t longest;
 };
 
-ByteSet ContinuationBytes() {
+// The bytes after the first of a character of several bytes.
+constexpr ByteSet kContinuation = [] {
     ByteSet set;
     set.AddRange(0x80, 0xBF);
     return set;
-}
+}();
 
 CharacterShape AnyCharacter() {
     CharacterShape shape;
@@ -179,7 +180,6 @@ private:
     }
 
     Fragment CharacterPositions(const CharacterShape& shape) {
-        static const ByteSet kContinuation = ContinuationBytes();
         const uint64_t lead = NewPosition(shape.first);
         Fragment f{lead, lead, false};
         uint64_t before = lead;
@@ -280,7 +280,6 @@ private:
 
     // One character of `shape` after every path of r, holding a unit more.
     Reach Character(const Reach& r, const CharacterShape& shape) {
-        static const ByteSet kContinuation = ContinuationBytes();
         Reach out = Reach::None();
         for (int32_t k = 0; k < kMost; ++k) {
             if (r.depth[k] < 0) continue;
@@ -493,7 +492,11 @@ private:
                 case OpString: taken = ins.b; break;
                 case OpAssert: case OpSetFlags: break;
                 case OpGroup: case OpCaptureGroup: case OpFlagGroup:
-                    taken = Shortest(i + 1, GroupEndIndex(program_, i), ins.a);
+                    // This walk comes first: deeper nesting gets no window, so
+                    // that no walk recurses far on the machine stack.
+                    if (++nesting_ > kMostNesting) ok_ = false;
+                    else taken = Shortest(i + 1, GroupEndIndex(program_, i), ins.a);
+                    --nesting_;
                     next = AfterGroup(program_, i);
                     break;
                 default: ok_ = false; break;
@@ -529,6 +532,8 @@ private:
     int32_t deepest_ = 0;
     int32_t positions_ = 0;
     bool unroll_ = true;
+    static constexpr int32_t kMostNesting = 16;
+    int32_t nesting_ = 0;
     // Nested repeats multiply the rounds: past this much work a program gets
     // no window, so that no pattern makes the walk costly.
     static constexpr int32_t kMostWork = 1024;
