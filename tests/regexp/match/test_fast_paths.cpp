@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "long_runs.h"
 #include "random_patterns.h"
 #include "regexp/match/search_driver.h"
 #include "regexp_search.h"
@@ -174,6 +175,58 @@ TEST(FastPaths, MissingRequiredLiteralAtTheBudgetEdge) {
         }
     }
     EXPECT_GT(compared, 10000);
+}
+
+// Repeats of a byte, a case-folded byte, any byte and the dot over long runs
+// (found 32 bytes at a time with the fast paths, one character at a time
+// without), greedy and lazy, giving back to a literal, at small limits and
+// large, in both formats.
+TEST(FastPaths, LongRunsOfOneByte) {
+    const char* const patterns[] = {
+        "a*b",       "a+b",        "a*?b",        "a+?y",       "a{2,40}b",   "a{0,33}?b",  "xa*",
+        "a*",        "(?i)x+y",    "(?i)x*?y",    "(?i)x{9,}",  "(?i)fx+y",   "(?i)k+\\d",  "(?i)fook*",
+        "\\C*x",     "\\C+?y",     "\\C{5,50}b",  "\\C*",       "a*\\C",      ".*foo",      "(?s).*foo",
+        ".*?foo",    "(?s).*?y",   "\\xC3*\\xA9", "(a*)(b)",    "(?:a*|b)c",  "[ax]*b",     "[a-z]+y",
+        "[a-z]*?y",  "\\w*b",      "(?m)^a*$",    "(?i)[x]+y",  "(aa)\\1*b",  "x*(?i)k+",   "x+y",
+        "x*?X",      "k{3,}K",
+    };
+    const int32_t limits[] = {0, 1, 2, 3, 4, 7, 8, 13, 16, 40, 100, 1000, 10000, 10000000};
+    RandomBytes random(20270103);
+    int compared = 0;
+    int mismatches = 0;
+    for (const char* pattern : patterns) {
+        for (const char* options : {"", "g"}) {
+            for (const int32_t format : {RegExpFormatUtf8, RegExpFormatBytes}) {
+                CompiledRegExp re(pattern, options);
+                ASSERT_EQ(re.status(), StatusOk) << pattern;
+                ASSERT_EQ(zorsRegExpSetFormat(format, re.state()), StatusOk);
+                for (int s = 0; s < 12 && mismatches < 20; ++s) {
+                    const std::string subject = LongRunSubject(random, RunBytes::Any);
+                    const GuardedBuffer text = Guarded(subject.data(), subject.size());
+                    for (const int32_t limit : limits) {
+                        ASSERT_EQ(zorsRegExpSetMatchLimit(limit, re.state()), StatusOk);
+                        const SearchRun fast = SearchOnce(re.state(), text, true);
+                        const SearchRun plain = SearchOnce(re.state(), text, false);
+                        ++compared;
+                        if (fast.status == plain.status && fast.count == plain.count &&
+                            fast.records == plain.records)
+                            continue;
+                        // Only the library's own guards may end the plain search sooner.
+                        if ((plain.report.stepBudgetSpent || plain.report.stackSpent) &&
+                            !fast.report.stepBudgetSpent && !fast.report.stackSpent)
+                            continue;
+                        ++mismatches;
+                        ADD_FAILURE() << "/" << pattern << "/" << options << " format " << format << " limit "
+                                      << limit << " on \"" << subject << "\"\n  fast  " << fast.status << " "
+                                      << fast.count << " " << fast.records << "\n  plain " << plain.status << " "
+                                      << plain.count << " " << plain.records;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(compared, 20000);
 }
 
 // The start window passes over a start only where no match begins: matches
