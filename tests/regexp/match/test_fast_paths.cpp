@@ -67,6 +67,11 @@ const char* const kShapedPatterns[] = {
     // Starts ruled out by the bytes a match takes after its first.
     "(?:(?:1[0-2]|[ab]?[0-9])\\.){2}b", "\\d\\d\\.\\w", "(?:ab|c){2,}[^a]", "(?i)[k-s]{3}", "\\W\\w\\W\\d",
     "(?:\xC3\xA9|a)\\S{2}b", ".{2}\\d", "a(?i:b)c", "(?:x?){3}ab", "\\bab\\B\\w",
+    // The same followed atom by atom: counted repeats unrolled, repeated
+    // string tails, optional rounds.
+    "(?:ab|c){2,3}x", "a{2}b{0,2}c", "(?:x?b){2}a", "(?:\\w\\.){2,}1", "[^a]{1,3}\\W", "abc{2,3}\\s",
+    "\xC3\xA9{2}x", "(?:a|bc){1,20}\\.", "(?:(?:1[0-2]|[ab]?[0-9])\\.){3}(?:[a1]{2}|b)",
+    "(?:[ab]c?\\.?){0,12}(?:a|1b){2,10}x",  // too many positions unrolled: followed as loops
 };
 
 std::string Describe(RegExpState* state) {
@@ -103,7 +108,7 @@ TEST(FastPaths, StrategyChosenAsDocumented) {
         {"^a", "m", 10000, "anchor line starts;"},
         {"x*", nullptr, 10000, "first bytes any"},  // it can match the empty string
         {"(?:(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9])\\.){3}(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9])", nullptr, 10000,
-         "start window 11 bytes"},
+         "start window 11 bytes (depth 71, 39 positions)"},
         {"a\\w{3,}\\.", nullptr, 10000, "start window 5 bytes"},
         {"(a)\\1x", nullptr, 10000, "start window no"},  // a back-reference
         {"^ab", nullptr, 10000, "start window no"},       // anchored: one start
