@@ -186,6 +186,8 @@ namespace {
 // A bracket class as the atom of the greedy repeat's forward steps: a bit
 // lookup for ASCII bytes once the class has its verdicts, the items for the
 // rest, and the run of ASCII members through the byte-set kernel.
+constexpr int32_t kStepsBeforeVerdicts = 24;
+
 struct ClassAtom {
     MatchContext& ctx;
     int32_t set;
@@ -207,7 +209,6 @@ struct ClassAtom {
             // A run that goes on is worth the verdicts and the kernel's rows
             // even in a search that has asked the class only a few times so
             // far; a word of a short line is not.
-            constexpr int32_t kStepsBeforeVerdicts = 24;
             if (++stepsWithout < kStepsBeforeVerdicts || (ascii = AsciiVerdicts(ctx, set)) == nullptr) return 0;
         }
         if (!ascii->rowsReady) {
@@ -328,7 +329,9 @@ MatchResult LazyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext
     // run once it stops at a character it cannot take.
     const bool leading = set == ctx.leadingRepeat;
     const LeadingLiteral literal = LiteralAtStartOf(ctx, after);
-    const ClassAtom atom{ctx, set, nullptr};
+    // Its runs are scanned only once they are past the first characters and
+    // the rest's literal is not near: the verdicts are worth it then.
+    const ClassAtom atom{ctx, set, nullptr, kStepsBeforeVerdicts};
     for (;;) {
         if (left == 0) {
             if (min < 1) {
