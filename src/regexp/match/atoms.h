@@ -281,7 +281,8 @@ struct RepeatRun {
     const uint8_t* end;  // the run is [start, end)
     int32_t left;        // subject bytes from end on
     int32_t count;       // characters taken
-    uint8_t taken;       // the bytes taken, or-ed: below 0x80 when every character was ASCII
+    uint8_t taken;       // the bytes taken, or-ed: below 0x80 when every character was ASCII (as far
+                         // as the atom keeps count: a run of any byte only for a run that is recorded)
     bool overflow;       // the next level found no depth left
 };
 
@@ -296,8 +297,8 @@ struct RepeatRun {
 // else by atom.Length(p, left) (bytes taken, or kNoMatch). The rest of a run is
 // found by atom.VectorRun(p, n, taken): the number of one-byte characters it
 // takes among the n bytes at p, 0 for none or unknown, with bit 7 of `taken`
-// set when any was 0x80 or more; where it finds none, atom.Length steps on
-// (a byte of 0x80 or more on the UTF-8 path).
+// set when any was 0x80 or more where that matters; where it finds none,
+// atom.Length steps on (a byte of 0x80 or more on the UTF-8 path).
 template <class Atom>
 [[gnu::always_inline]] inline RepeatRun TakeRun(const Atom& atom, const uint8_t* p, int32_t left, int32_t max,
                                                 int32_t depthLeft) {

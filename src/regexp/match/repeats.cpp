@@ -14,6 +14,7 @@ namespace {
 struct ProgramAtom {
     const RegExpInstruction& ins;
     const MatchContext& ctx;
+    bool recordsRun;  // the pattern's leading repeat, whose run is recorded with whether it is all ASCII
     int32_t Length(const uint8_t* p, int32_t left) const { return AtomLength(ins, p, left, ctx); }
     // Can an atom begin with this ASCII byte (which is a whole character).
     bool MayBeginWith(uint8_t byte) const { return Length(&byte, 1) != kNoMatch; }
@@ -43,7 +44,8 @@ struct ProgramAtom {
                 return run;
             }
             case OpAnyByte:
-                if (taken < 0x80) taken |= HighBitOf(p, n);
+                // Only a recorded run needs to know whether its bytes are ASCII.
+                if (recordsRun && taken < 0x80) taken |= HighBitOf(p, n);
                 return n;
             default: return 0;
         }
@@ -194,7 +196,7 @@ MatchResult Lazy(const uint8_t* text, int32_t remaining, MatchContext& ctx, cons
     const uint8_t* p = run.end;
     int32_t left = run.left;
     int32_t count = run.count;
-    uint8_t taken = run.taken;  // the bytes taken, or-ed
+    uint8_t taken = run.taken;  // the bytes taken, or-ed, where the run is recorded
     if ((count > 1 && !SpendSteps(ctx, count - 1)) || count < min) {
         if (leading) RecordLeadingRun(ctx, text, p, taken < 0x80 && (left == 0 || p[0] < 0x80));
         return kFailed;
@@ -242,7 +244,7 @@ MatchResult Lazy(const uint8_t* text, int32_t remaining, MatchContext& ctx, cons
             const int32_t run = reach > 1 ? atom.VectorRun(p, reach, known) : 0;
             if (run > 1) {
                 if (!SpendSteps(ctx, skipByLiteral ? 2 * run - 1 : run)) break;
-                if (taken < 0x80) taken |= HighBitOf(p, run);
+                if (leading && taken < 0x80) taken |= HighBitOf(p, run);
                 matched += run;
                 p += run;
                 left -= run;
@@ -328,7 +330,7 @@ MatchResult RepeatAtom(const uint8_t* text, int32_t remaining, MatchContext& ctx
             return result;
         }
         default: {
-            const ProgramAtom atom{ins, ctx};
+            const ProgramAtom atom{ins, ctx, pc == ctx.leadingRepeat};
             if (lazy) {
                 const bool peek = ins.opcode == OpByte || ins.opcode == OpAnyByte || ins.opcode == OpClassEscape;
                 return Lazy(text, remaining, ctx, atom, min, max, next, peek, pc == ctx.leadingRepeat);
