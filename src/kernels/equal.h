@@ -30,7 +30,11 @@ template <bool kLocate>
         else return offset + size_t(LowestBit(mask));
     };
 
-    if (n < 16) {
+    // The hints move the paths below 16 bytes and of 65 to 127 bytes out of
+    // line, so that 16 to 64 bytes and 128 to 256 bytes reach their result
+    // with fewer taken branches: at these lengths one costs about as much as
+    // a compare.
+    if (__builtin_expect(n < 16, 0)) {
         if (n >= 8) {
             if (const uint64_t d = Load8Bytes(a) ^ Load8Bytes(b)) return kLocate ? size_t(LowestBit64(d)) / 8 : 0;
             if (const uint64_t d = Load8Bytes(a + n - 8) ^ Load8Bytes(b + n - 8))
@@ -52,7 +56,7 @@ template <bool kLocate>
         if (const uint32_t d = differ16(a + n - 16, b + n - 16)) return at(n - 16, d);
         return n;
     }
-    if (n <= 64) {
+    if (__builtin_expect(n <= 64, 1)) {
         if (const uint32_t d = differ32(a, b)) return at(0, d);
         if (const uint32_t d = differ32(a + n - 32, b + n - 32)) return at(n - 32, d);
         return n;
@@ -74,7 +78,7 @@ template <bool kLocate>
             if (const uint32_t d = differ32(a + offset + group, b + offset + group)) return at(offset + group, d);
     };
 
-    if (n < 128) {
+    if (__builtin_expect(n < 128, 0)) {
         if (const uint32_t d = differ32(a, b)) return at(0, d);
         if (const uint32_t d = differ32(a + 32, b + 32)) return at(32, d);
         if (const uint32_t d = differ32(a + n - 64, b + n - 64)) return at(n - 64, d);

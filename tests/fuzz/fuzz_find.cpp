@@ -35,14 +35,16 @@ using zorch::test::GuardedBuffer;
 
 constexpr size_t kMaxSubject = 1024;
 
-// The find entry's search, with or without its fast paths, and why it ended.
+// The find entry's search, with or without its fast paths (and with the
+// start window from the first start on), and why it ended.
 Found FindWith(const uint8_t* s, int32_t len, RegExpState* state, int32_t capacity, bool fastPaths,
-               zorch::regexp::SearchReport* report) {
+               zorch::regexp::SearchReport* report, bool windowAtOnce = false) {
     GuardedBuffer area(size_t(capacity) * sizeof(RegExpMatch));
     auto* matches = reinterpret_cast<RegExpMatch*>(area.data());
     int32_t count = capacity;
     zorch::regexp::SearchControls controls;
     controls.fastPaths = fastPaths;
+    controls.windowAtOnce = windowAtOnce;
     const StatusCode status = zorch::regexp::RunSearch(s, len, state, matches, &count,
                                                        zorch::regexp::GlobalRecords::Groups, controls, report);
     Found out{status, count, {}};
@@ -176,6 +178,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bool plainGuarded = plainReport.stepBudgetSpent || plainReport.stackSpent;
         const bool fastGuarded = fastReport.stepBudgetSpent || fastReport.stackSpent;
         ZORCH_FUZZ_CHECK(plain == found || (plainGuarded && !fastGuarded));
+        zorch::regexp::SearchReport windowReport;
+        const Found windowed = FindWith(s, len, state, capacity, true, &windowReport, true);
+        const bool windowGuarded = windowReport.stepBudgetSpent || windowReport.stackSpent;
+        ZORCH_FUZZ_CHECK(windowed == plain || (plainGuarded && !windowGuarded));
     }
     if (std::all_of(subject.begin(), subject.end(), [](uint8_t b) { return b < 0x80; })) {
         ZORCH_FUZZ_CHECK(zorsRegExpSetFormat(RegExpFormatUtf8 - format8, state) == StatusOk);

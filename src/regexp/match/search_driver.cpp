@@ -229,6 +229,47 @@ const uint8_t* PassShortRuns(const kernels::AsciiRows& rows, const ByteSet& set,
     return to;
 }
 
+// Does the start window rule out the start p (start_window.h), with the
+// attempt there unable to meet a budget. The window is built after a few
+// failed attempts that come close together, and only with a long text ahead;
+// it is given up when it lets most of the starts it tests through (the other
+// skips already leave mostly starts that match), as its test then only adds
+// to each attempt.
+constexpr int32_t kAttemptsBeforeWindow = 8;
+
+// Whether the window is worth asking about at all: the test in the driver's
+// loop, where a call would cost every attempt of the searches without one.
+inline bool WindowMayRuleOut(const SearchPlan& plan) {
+    return plan.windowState == SearchPlan::WindowBuilt ||
+           (plan.windowState == SearchPlan::WindowUnknown &&
+            (plan.failedAttempts >= kAttemptsBeforeWindow || plan.windowAtOnce));
+}
+
+[[gnu::noinline]] bool WindowRulesOut(MatchContext& ctx, SearchPlan& plan, const uint8_t* p, int32_t left) {
+    constexpr int32_t kTextForWindow = 512;
+    constexpr int32_t kTestsToJudge = 16;
+    if (plan.windowState == SearchPlan::WindowUnknown) {
+        // Built only where failed attempts come often (one per KiB of the
+        // subject so far at least) and much text is left: elsewhere the
+        // attempts cost less than the build.
+        if (!plan.windowAtOnce &&
+            (left < kTextForWindow || p - ctx.subjectStart > int64_t(plan.failedAttempts) * 1024))
+            return false;
+        plan.windowState = BuildStartWindow(ctx, plan.options, &plan.window) ? SearchPlan::WindowBuilt
+                                                                            : SearchPlan::WindowNone;
+    }
+    if (plan.windowState != SearchPlan::WindowBuilt) return false;
+    const int64_t needed = int64_t(plan.window.deepest) + 16;
+    if (ctx.depthBudget <= needed || ctx.limitBudget <= needed) return false;
+    const bool out = !plan.window.Fits(p, left);
+    if (plan.windowTests < kTestsToJudge) {
+        plan.windowRuledOut += out;
+        if (++plan.windowTests == kTestsToJudge && 2 * plan.windowRuledOut < kTestsToJudge)
+            plan.windowState = SearchPlan::WindowNone;
+    }
+    return out;
+}
+
 void ResetGroups(MatchContext& ctx) {
     for (int32_t k = 1; k < ctx.groupCount; ++k) ctx.captures[k] = {nullptr, -1};
 }
@@ -328,6 +369,14 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, Searc
             }
             continue;
         }
+        if (skip && WindowMayRuleOut(plan) && WindowRulesOut(ctx, plan, p, left)) {
+            if (left == 0) break;
+            const int32_t step = ctx.format == RegExpFormatUtf8 ? Utf8Length(p, left) : 1;
+            p += step;
+            left -= step;
+            if (!SpendSteps(ctx, 1)) break;
+            continue;
+        }
         ctx.flags = plan.options;
         ResetGroups(ctx);
         const int64_t overflowsBefore = ctx.overflows;
@@ -353,6 +402,7 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, Searc
             alternative = separator + 1;
         }
         if (result != kFailed || ctx.aborted) break;
+        ++plan.failedAttempts;
         // The position at the end of the searched part was the last to try.
         if (left == 0 || anchorMode == AnchorStart) break;
         if (ctx.runFrom == p && ctx.runAscii && ctx.runTo - p > 1 && anchorMode == AnchorNone &&
@@ -485,6 +535,18 @@ int32_t DescribeSearch(const RegExpState* state, char* out, int32_t capacity) {
         }
     }
     bytes[used] = 0;
+    // The start window as a long search would build it.
+    char window[48] = "no";
+    if (strategy == Strategy::StartSkips && plan.anchorMode == AnchorNone) {
+        MatchContext ctx;
+        ctx.program = state->program;
+        ctx.programEnd = state->instructionCount;
+        ctx.format = state->format;
+        ctx.flags = plan.options;
+        if (BuildStartWindow(ctx, plan.options, &plan.window))
+            snprintf(window, sizeof window, "%d bytes (depth %d, %d positions)", plan.window.length,
+                     plan.window.deepest, plan.window.positions);
+    }
     // The literal of an instruction, quoted, its bytes shown as above.
     auto quote = [&](int32_t index, char* into, size_t size) {
         if (index < 0) {
@@ -509,10 +571,10 @@ int32_t DescribeSearch(const RegExpState* state, char* out, int32_t capacity) {
     const int32_t written = snprintf(
         out, size_t(capacity > 0 ? capacity : 0),
         "strategy %s; anchor %s%s; first bytes %s%s%s; required byte %d; leading run %s; literal after the run %s; "
-        "required literal %s",
+        "required literal %s; start window %s",
         StrategyName(strategy), kAnchors[plan.anchorMode], plan.lineStartByLeadingAny ? " (leading .*)" : "",
         plan.skipByFirstByte ? "[" : "any", plan.skipByFirstByte ? bytes : "", plan.skipByFirstByte ? "]" : "",
-        plan.requiredByte, plan.leadingRepeat >= 0 ? "yes" : "no", runLiteral, requiredLiteral);
+        plan.requiredByte, plan.leadingRepeat >= 0 ? "yes" : "no", runLiteral, requiredLiteral, window);
     return written;
 }
 
@@ -608,6 +670,7 @@ StatusCode SearchWith(const uint8_t* src, int32_t len, int32_t searched, RegExpS
         }
     }
     SearchPlan plan = MakeSearchPlan(state, controls.fastPaths);
+    plan.windowAtOnce = controls.windowAtOnce;
     InitContext(ctx, state, src, len, controls.fastPaths);
     ctx.leadingRepeat = plan.leadingRepeat;
 

@@ -18,6 +18,9 @@ enum class GlobalRecords { Groups, AllSlots };
 // the two).
 struct SearchControls {
     bool fastPaths = true;
+    // The start window (search_plan.h) from the first start on, whatever the
+    // subject's length: tests compare it on short subjects.
+    bool windowAtOnce = false;
 };
 
 // Why a search ended, beyond its status: the two guards of this library that

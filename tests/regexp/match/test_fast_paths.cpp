@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "long_runs.h"
 #include "random_patterns.h"
 #include "regexp/match/search_driver.h"
 #include "regexp_search.h"
@@ -23,11 +24,12 @@ struct SearchRun {
     regexp::SearchReport report;
 };
 
-SearchRun SearchOnce(RegExpState* state, const GuardedBuffer& text, bool fastPaths) {
+SearchRun SearchOnce(RegExpState* state, const GuardedBuffer& text, bool fastPaths, bool windowAtOnce = false) {
     std::vector<RegExpMatch> records(64, RegExpMatch{nullptr, -7});
     int32_t count = int32_t(records.size());
     regexp::SearchControls controls;
     controls.fastPaths = fastPaths;
+    controls.windowAtOnce = windowAtOnce;
     SearchRun run{};
     run.status = regexp::RunSearch(text.data(), text.length(), state, records.data(), &count,
                                    regexp::GlobalRecords::Groups, controls, &run.report);
@@ -62,6 +64,14 @@ const char* const kShapedPatterns[] = {
     "(\\w+)@(\\w+)", "(?:[a-c]+)b", "([ab]*?)c", "(\\W*)x",
     // Characters beyond ASCII that match by folding under ignore-case.
     "(?i)\xC3\x89" "a*b", "(?i)[a-z\xC3\x80-\xC3\x9E]+1", "x*(?i)\xC3\x89",
+    // Starts ruled out by the bytes a match takes after its first.
+    "(?:(?:1[0-2]|[ab]?[0-9])\\.){2}b", "\\d\\d\\.\\w", "(?:ab|c){2,}[^a]", "(?i)[k-s]{3}", "\\W\\w\\W\\d",
+    "(?:\xC3\xA9|a)\\S{2}b", ".{2}\\d", "a(?i:b)c", "(?:x?){3}ab", "\\bab\\B\\w",
+    // The same followed atom by atom: counted repeats unrolled, repeated
+    // string tails, optional rounds.
+    "(?:ab|c){2,3}x", "a{2}b{0,2}c", "(?:x?b){2}a", "(?:\\w\\.){2,}1", "[^a]{1,3}\\W", "abc{2,3}\\s",
+    "\xC3\xA9{2}x", "(?:a|bc){1,20}\\.", "(?:(?:1[0-2]|[ab]?[0-9])\\.){3}(?:[a1]{2}|b)",
+    "(?:[ab]c?\\.?){0,12}(?:a|1b){2,10}x",  // too many positions unrolled: followed as loops
 };
 
 std::string Describe(RegExpState* state) {
@@ -97,6 +107,11 @@ TEST(FastPaths, StrategyChosenAsDocumented) {
         {".*x", nullptr, 10000, "anchor line starts (leading .*)"},
         {"^a", "m", 10000, "anchor line starts;"},
         {"x*", nullptr, 10000, "first bytes any"},  // it can match the empty string
+        {"(?:(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9])\\.){3}(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9])", nullptr, 10000,
+         "start window 11 bytes (depth 71, 39 positions)"},
+        {"a\\w{3,}\\.", nullptr, 10000, "start window 5 bytes"},
+        {"(a)\\1x", nullptr, 10000, "start window no"},  // a back-reference
+        {"^ab", nullptr, 10000, "start window no"},       // anchored: one start
     };
     for (const Case& t : cases) {
         CompiledRegExp re(t.pattern, t.options);
@@ -162,6 +177,149 @@ TEST(FastPaths, MissingRequiredLiteralAtTheBudgetEdge) {
     EXPECT_GT(compared, 10000);
 }
 
+// Repeats of a byte, a case-folded byte, any byte and the dot over long runs
+// (found 32 bytes at a time with the fast paths, one character at a time
+// without), greedy and lazy, giving back to a literal, at small limits and
+// large, in both formats.
+TEST(FastPaths, LongRunsOfOneByte) {
+    const char* const patterns[] = {
+        "a*b",       "a+b",        "a*?b",        "a+?y",       "a{2,40}b",   "a{0,33}?b",  "xa*",
+        "a*",        "(?i)x+y",    "(?i)x*?y",    "(?i)x{9,}",  "(?i)fx+y",   "(?i)k+\\d",  "(?i)fook*",
+        "\\C*x",     "\\C+?y",     "\\C{5,50}b",  "\\C*",       "a*\\C",      ".*foo",      "(?s).*foo",
+        ".*?foo",    "(?s).*?y",   "\\xC3*\\xA9", "(a*)(b)",    "(?:a*|b)c",  "[ax]*b",     "[a-z]+y",
+        "[a-z]*?y",  "\\w*b",      "(?m)^a*$",    "(?i)[x]+y",  "(aa)\\1*b",  "x*(?i)k+",   "x+y",
+        "x*?X",      "k{3,}K",
+    };
+    const int32_t limits[] = {0, 1, 2, 3, 4, 7, 8, 13, 16, 40, 100, 1000, 10000, 10000000};
+    RandomBytes random(20270103);
+    int compared = 0;
+    int mismatches = 0;
+    for (const char* pattern : patterns) {
+        for (const char* options : {"", "g"}) {
+            for (const int32_t format : {RegExpFormatUtf8, RegExpFormatBytes}) {
+                CompiledRegExp re(pattern, options);
+                ASSERT_EQ(re.status(), StatusOk) << pattern;
+                ASSERT_EQ(zorsRegExpSetFormat(format, re.state()), StatusOk);
+                for (int s = 0; s < 12 && mismatches < 20; ++s) {
+                    const std::string subject = LongRunSubject(random, RunBytes::Any);
+                    const GuardedBuffer text = Guarded(subject.data(), subject.size());
+                    for (const int32_t limit : limits) {
+                        ASSERT_EQ(zorsRegExpSetMatchLimit(limit, re.state()), StatusOk);
+                        const SearchRun fast = SearchOnce(re.state(), text, true);
+                        const SearchRun plain = SearchOnce(re.state(), text, false);
+                        ++compared;
+                        if (fast.status == plain.status && fast.count == plain.count &&
+                            fast.records == plain.records)
+                            continue;
+                        // Only the library's own guards may end the plain search sooner.
+                        if ((plain.report.stepBudgetSpent || plain.report.stackSpent) &&
+                            !fast.report.stepBudgetSpent && !fast.report.stackSpent)
+                            continue;
+                        ++mismatches;
+                        ADD_FAILURE() << "/" << pattern << "/" << options << " format " << format << " limit "
+                                      << limit << " on \"" << subject << "\"\n  fast  " << fast.status << " "
+                                      << fast.count << " " << fast.records << "\n  plain " << plain.status << " "
+                                      << plain.count << " " << plain.records;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(compared, 20000);
+}
+
+// The start window passes over a start only where no match begins: matches
+// whose characters take several bytes, lone bytes of 0x80 and more, letters
+// under ignore-case and option changes inside the pattern, each in both
+// formats, with the window from the first start on.
+TEST(FastPaths, StartWindowKeepsEveryMatch) {
+    struct Case {
+        const char* pattern;
+        const char* subject;
+    };
+    const Case cases[] = {
+        {"[^a]{2}b", "aab x\xC3\xA9" "b \xE2\x82\xAC" "b"},
+        {"\\W\\Wz", "az \xC3\xA9\xC3\xA9z"},
+        {".{2}\\d", "1 \xE2\x82\xAC\xE2\x82\xAC" "1"},
+        {"[\\x80-\\xFF]x", "ax \xFFx \xC3\xA9x"},
+        {"(?:\xC3\xA9|a)\\S{2}b", "a b \xC3\xA9\xC3\xA9" "cb"},
+        {"(?i)ab\\d", "ab AB1 aB2"},
+        {"(?i)[k-s]{3}", "kj \xE2\x84\xAAmm"},
+        {"a(?i:b)c", "abd aBc"},
+        {"(?:ab|c){2,}[^a]", "ca cabx"},
+    };
+    int matched = 0;
+    for (const Case& t : cases) {
+        CompiledRegExp re(t.pattern, "g");
+        ASSERT_EQ(re.status(), StatusOk) << t.pattern;
+        ASSERT_NE(Describe(re.state()).find("start window "), std::string::npos) << t.pattern;
+        ASSERT_EQ(Describe(re.state()).find("start window no"), std::string::npos) << t.pattern;
+        const GuardedBuffer text = Guarded(t.subject, strlen(t.subject));
+        for (const int32_t format : {RegExpFormatBytes, RegExpFormatUtf8}) {
+            ASSERT_EQ(zorsRegExpSetFormat(format, re.state()), StatusOk);
+            const SearchRun fast = SearchOnce(re.state(), text, true, true);
+            const SearchRun plain = SearchOnce(re.state(), text, false);
+            EXPECT_EQ(fast.status, plain.status) << t.pattern << " format " << format;
+            EXPECT_EQ(fast.records, plain.records) << t.pattern << " format " << format;
+            if (plain.count > 0) ++matched;
+            else ADD_FAILURE() << t.pattern << " format " << format << ": no match to keep";
+        }
+    }
+    EXPECT_EQ(matched, 2 * int(sizeof(cases) / sizeof(cases[0])));  // every case has a match to keep
+}
+
+// A start is passed over only while the depth and limit left exceed what an
+// attempt that leaves the window could hold: near misses that fail at the
+// window's last bytes, at every limit from none to past that bound, in a
+// short text with the window from the first start and in one long enough,
+// and dense enough in failed attempts, for the search to build it itself.
+TEST(FastPaths, StartWindowAtTheDepthEdge) {
+    struct Case {
+        const char* pattern;
+        std::string miss;  // fails late in the window
+        const char* hit;
+    };
+    const Case cases[] = {
+        {"(?:(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9])\\.){3}(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9])",
+         "25.250.199.2x 1.1 ", "10.20.30.40"},
+        {"(?:(?:ab|a)(?:c|cd)){3}e", "abcdacabcdf ", "acacace"},
+        {"[a-c]{2,6}\\d[^\\d]{1,5}x", "abc1\xC3\xA9\xC3\xA9\xC3\xA9y ", "ab1\xE2\x82\xACx"},
+    };
+    int compared = 0;
+    for (const Case& t : cases) {
+        for (const size_t size : {300, 2000}) {
+            const bool windowAtOnce = size < 512;
+            std::string subject;
+            while (subject.size() < size) subject += t.miss;
+            subject += t.hit;
+            const GuardedBuffer text = Guarded(subject.data(), subject.size());
+            for (const char* options : {static_cast<const char*>(nullptr), "g"}) {
+                CompiledRegExp re(t.pattern, options);
+                ASSERT_EQ(re.status(), StatusOk) << t.pattern;
+                ASSERT_EQ(Describe(re.state()).find("start window no"), std::string::npos) << t.pattern;
+                for (const int32_t format : {RegExpFormatBytes, RegExpFormatUtf8}) {
+                    ASSERT_EQ(zorsRegExpSetFormat(format, re.state()), StatusOk);
+                    // The depth is a quarter of the limit: the long text takes
+                    // every depth, the short one every limit.
+                    for (int32_t limit = 0; limit <= 640; limit += windowAtOnce ? 1 : 4) {
+                        ASSERT_EQ(zorsRegExpSetMatchLimit(limit, re.state()), StatusOk);
+                        const SearchRun fast = SearchOnce(re.state(), text, true, windowAtOnce);
+                        const SearchRun plain = SearchOnce(re.state(), text, false);
+                        ++compared;
+                        EXPECT_EQ(fast.status, plain.status)
+                            << t.pattern << " size " << size << " format " << format << " limit " << limit;
+                        EXPECT_EQ(fast.records, plain.records)
+                            << t.pattern << " size " << size << " format " << format << " limit " << limit;
+                        if (fast.status != plain.status) break;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 9000);
+}
+
 TEST(FastPaths, SameResultsAsThePlainSearch) {
     RandomBytes random(20270102);
     RandomPattern patterns(random);
@@ -182,9 +340,12 @@ TEST(FastPaths, SameResultsAsThePlainSearch) {
         for (int s = 0; s < (isShaped ? 24 : 2); ++s) {
             const std::string subject = MakeSubject(random, round + s);
             const GuardedBuffer text = Guarded(subject.data(), subject.size());
+            // Every other subject with the start window, which a short subject
+            // would not get otherwise.
+            const bool windowAtOnce = (round + s) % 2 == 0;
             for (const int32_t limit : limits) {
                 ASSERT_EQ(zorsRegExpSetMatchLimit(limit, re.state()), StatusOk);
-                const SearchRun fast = SearchOnce(re.state(), text, true);
+                const SearchRun fast = SearchOnce(re.state(), text, true, windowAtOnce);
                 const SearchRun plain = SearchOnce(re.state(), text, false);
                 ++compared;
                 if (fast.status == plain.status && fast.count == plain.count && fast.records == plain.records)
