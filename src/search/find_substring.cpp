@@ -48,9 +48,11 @@ constexpr size_t kShortPositions = 128;
 // the whole filter only to the blocks where it occurs. Text in which the byte
 // is common after all goes back to the pair test: after this many blocks with
 // the byte but no occurrence, plus one for every kRareByteMissSpan positions
-// scanned.
-constexpr size_t kRareByteMisses = 8;
-constexpr size_t kRareByteMissSpan = 4096;
+// scanned. A block with the byte costs about what the single load saves over
+// a hundred blocks (it mispredicts), so few are allowed: in random bytes,
+// where any value turns up every 256, the search goes back after the third.
+constexpr size_t kRareByteMisses = 2;
+constexpr size_t kRareByteMissSpan = 8192;
 
 // A start position is a candidate when the text holds three chosen bytes of
 // the pattern at their places. By default they are its first, middle and last
@@ -177,7 +179,8 @@ int32_t SearchForward(const uint8_t* src, size_t n, const Filter& filter, Verify
         size_t misses = 0;
         for (uint64_t lead; p + 64 <= n; p += 64) {
             if (!filter.Lead64(src + p, lead)) continue;
-            if ((found = first(filter.Rest64(src + p, lead), p)) >= 0) return found;
+            const uint64_t candidates = filter.Rest64(src + p, lead);
+            if (candidates != 0 && (found = first(candidates, p)) >= 0) return found;
             if (++misses > kRareByteMisses + p / kRareByteMissSpan) {
                 p += 64;
                 break;
@@ -216,7 +219,8 @@ int32_t SearchBackward(const uint8_t* src, size_t n, const Filter& filter, Verif
         size_t misses = 0;
         for (uint64_t lead; e >= 64; e -= 64) {
             if (!filter.Lead64(src + e - 64, lead)) continue;
-            if ((found = last(filter.Rest64(src + e - 64, lead), e - 64)) >= 0) return found;
+            const uint64_t candidates = filter.Rest64(src + e - 64, lead);
+            if (candidates != 0 && (found = last(candidates, e - 64)) >= 0) return found;
             if (++misses > kRareByteMisses + (n - e) / kRareByteMissSpan) {
                 e -= 64;
                 break;
