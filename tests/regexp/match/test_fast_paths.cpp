@@ -291,6 +291,11 @@ TEST(FastPaths, StartWindowAtTheDepthEdge) {
          "25.250.199.2x 1.1 ", "10.20.30.40"},
         {"(?:(?:ab|a)(?:c|cd)){3}e", "abcdacabcdf ", "acacace"},
         {"[a-c]{2,6}\\d[^\\d]{1,5}x", "abc1\xC3\xA9\xC3\xA9\xC3\xA9y ", "ab1\xE2\x82\xACx"},
+        // Optional rounds inside repeated groups, captures, and a repeated
+        // alternation whose choices differ in length.
+        {"(?:a(?:b|cd)?){2,5}e\\d", "acdabacdaex ", "abacde1"},
+        {"(\\w)(\\w)?\\.(?:x|yz)+q", "ab.xyzxyzx! ", "a.yzq"},
+        {"[a-c]{3}(?:\\.|-){1,2}\\d{2}", "abc.-1x ", "cab--42"},
     };
     int compared = 0;
     for (const Case& t : cases) {
