@@ -248,6 +248,10 @@ TEST(FastPaths, StartWindowKeepsEveryMatch) {
         {"(?i)[k-s]{3}", "kj \xE2\x84\xAAmm"},
         {"a(?i:b)c", "abd aBc"},
         {"(?:ab|c){2,}[^a]", "ca cabx"},
+        // Letters whose other case is a character of several bytes: K and the
+        // kelvin sign, S and the long s, as atoms and inside strings.
+        {"(?i)(?:ks){2}", "ksKs \xE2\x84\xAA\xC5\xBF" "ks"},
+        {"x(?i:k)\\d", "xK1 x\xE2\x84\xAA" "2"},
     };
     int matched = 0;
     for (const Case& t : cases) {
