@@ -254,6 +254,10 @@ TEST(FastPaths, StartWindowKeepsEveryMatch) {
         // kelvin sign, S and the long s, as atoms and inside strings.
         {"(?i)(?:ks){2}", "ksKs \xE2\x84\xAA\xC5\xBF" "ks"},
         {"x(?i:k)\\d", "xK1 x\xE2\x84\xAA" "2"},
+        // Code points that fold to ASCII letters, as atoms and class items.
+        {"(?i)[\\x{212A}]{2}\\d", "zzkK1 k"},
+        {"(?i)\\x{212A}{2,3}\\d", "ab kkK1"},
+        {"(?i)[\\x{2100}-\\x{2130}]x1", "aakx1"},
     };
     int matched = 0;
     for (const Case& t : cases) {
