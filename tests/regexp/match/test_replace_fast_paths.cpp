@@ -7,6 +7,7 @@
 // before the rest, and enough.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,13 @@ std::string Planted(RandomBytes& random, size_t length, const std::string& fille
     return text;
 }
 
+// A subject of `filler` with `needle` at each of `places`.
+std::string PlacedAt(size_t length, char filler, const std::string& needle, std::initializer_list<size_t> places) {
+    std::string text(length, filler);
+    for (const size_t at : places) text.replace(at, needle.size(), needle);
+    return text;
+}
+
 TEST(ReplaceFastPaths, LiteralWindowsWriteAsThePlainPath) {
     RandomBytes random(20270103);
     struct Case {
@@ -85,6 +93,11 @@ TEST(ReplaceFastPaths, LiteralWindowsWriteAsThePlainPath) {
         {"0123456789abcdefghijklmnopqrstuv", "gi", "#", Planted(random, 140000, "01 ", "0123456789ABCDEFGHIJKLMNOPQRSTUV", 9000)},
         {"0123456789abcdefghijklmnopqrstuvw", "g", "$&", Planted(random, 140000, "01 ", "0123456789abcdefghijklmnopqrstuvw", 0)},
         {std::string(63, 'z') + "y", "g", "[]", Planted(random, 140000, "z", std::string(63, 'z') + "y", 7000)},
+        // The last start a 64 KiB window holds and the first of the next one,
+        // for the first match only too.
+        {"needle", "g", "<$&>", PlacedAt(150000, 'x', "needle", {65535, 131072, 149994})},
+        {"needle", nullptr, "N", PlacedAt(150000, 'x', "needle", {65536})},
+        {"q", "g", "QQ", PlacedAt(150000, 'x', "q", {0, 65535, 65536, 131071, 131072, 149999})},
     };
     int compared = 0;
     for (const Case& t : cases) {
