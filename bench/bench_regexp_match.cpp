@@ -346,6 +346,76 @@ void StdReplace(benchmark::State& st, const Replacement& r) {
     st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(text.size()));
 }
 
+// Repeats over long runs, where the end of a run is found 32 bytes at a time:
+// a byte, a case-folded byte, the dot with and without dot-all, any byte, a
+// lazy dot and a lazy class, each searched globally in 256 KiB of lines of
+// 2,006 bytes (a thousand `a`, a `b`, a thousand `x` and `X`, a `y`, " foo"
+// and a line feed).
+struct RunCase {
+    const char* name;
+    const char* pattern;
+};
+const RunCase kRunCases[] = {
+    {"byte", "a*b"},          {"folded_byte", "(?i)x+y"}, {"dot", ".*foo"},
+    {"dot_all", "(?s).*foo"}, {"any_byte", "\\C*foo"},    {"lazy_dot", "a.*?foo"},
+    {"lazy_class", "b[a-zA-Z]*?y"},
+};
+
+const std::string& RunText() {
+    static const std::string text = [] {
+        std::string line = std::string(1000, 'a') + "b";
+        for (int k = 0; k < 1000; ++k) line += k % 3 == 0 ? 'X' : 'x';
+        line += "y foo\n";
+        std::string out;
+        while (out.size() + line.size() <= (256u << 10)) out += line;
+        return out;
+    }();
+    return text;
+}
+
+void ZorchRun(benchmark::State& st, const RunCase& c) {
+    ZorchPattern re(c.pattern, "g");
+    const std::string& text = RunText();
+    std::vector<RegExpMatch> records(1 << 12);
+    int64_t matches = 0;
+    for (auto _ : st) {
+        int32_t count = int32_t(records.size());
+        if (zorsRegExpFind_8u(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), re.state(),
+                              records.data(), &count) < 0)
+            st.SkipWithError("search failed");
+        matches = count;
+    }
+    st.counters["matches"] = double(matches);
+    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(text.size()));
+}
+
+void PcreRun(benchmark::State& st, const RunCase& c, bool jit) {
+    int error;
+    PCRE2_SIZE offset;
+    pcre2_code* code =
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(c.pattern), PCRE2_ZERO_TERMINATED, 0, &error, &offset, nullptr);
+    if (jit) pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+    pcre2_match_data* data = pcre2_match_data_create_from_pattern(code, nullptr);
+    const std::string& text = RunText();
+    const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.data());
+    int64_t matches = 0;
+    for (auto _ : st) {
+        matches = 0;
+        for (PCRE2_SIZE at = 0;;) {
+            const int rc = jit ? pcre2_jit_match(code, subject, text.size(), at, 0, data, nullptr)
+                               : pcre2_match(code, subject, text.size(), at, 0, data, nullptr);
+            if (rc < 0) break;
+            ++matches;
+            const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
+            at = ovector[1] > ovector[0] ? ovector[1] : ovector[1] + 1;
+        }
+    }
+    st.counters["matches"] = double(matches);
+    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(text.size()));
+    pcre2_match_data_free(data);
+    pcre2_code_free(code);
+}
+
 // The strategy a pattern runs under the given options, as the search driver
 // describes it. The description is linked from the library's objects, not
 // taken from the shared library (which exports only its entries), so the
@@ -388,6 +458,13 @@ int Register() {
         benchmark::RegisterBenchmark(("RegExpFindPerLine:pcre2/" + name).c_str(), PcrePerLine, *p, false);
         benchmark::RegisterBenchmark(("RegExpFindPerLine:pcre2_jit/" + name).c_str(), PcrePerLine, *p, true);
         benchmark::RegisterBenchmark(("RegExpFindPerLine:re2/" + name).c_str(), Re2PerLine, *p);
+    }
+    for (const RunCase& c : kRunCases) {
+        const std::string name = c.name;
+        AddStrategy("RegExpRun:zorch/" + name, c.pattern, "g");
+        benchmark::RegisterBenchmark(("RegExpRun:zorch/" + name).c_str(), ZorchRun, c);
+        benchmark::RegisterBenchmark(("RegExpRun:pcre2/" + name).c_str(), PcreRun, c, false);
+        benchmark::RegisterBenchmark(("RegExpRun:pcre2_jit/" + name).c_str(), PcreRun, c, true);
     }
     for (const Replacement& r : kReplacements) {
         const std::string name = r.name;

@@ -75,10 +75,13 @@ inline __m256i Source32(const uint8_t* p) {
     if constexpr (AlignedSource) return Load32Aligned(p);
     else return Load32(p);
 }
-template <bool AlignedSource>
-inline __m128i Source16(const uint8_t* p) {
-    if constexpr (AlignedSource) return Load16Aligned(p);
-    else return Load16(p);
+// The destination 1 to kPageAliasDistance - 1 bytes above the source's offset
+// in a 4096-byte page: forward loads then wait on earlier stores to the same
+// page offset, and the string instruction slows down most.
+inline bool NearAbove(const uint8_t* src, const uint8_t* dst) {
+    const uint32_t distance = uint32_t(reinterpret_cast<uintptr_t>(dst) & 4095) -
+                              uint32_t(reinterpret_cast<uintptr_t>(src) & 4095);
+    return distance - 1 < kPageAliasDistance - 1;
 }
 
 // 256-byte blocks into a 32-aligned destination, each taken from its highest
@@ -88,35 +91,6 @@ inline void Blocks256(const uint8_t*& s, uint8_t*& d, size_t& n) {
     for (; n >= 256; s += 256, d += 256, n -= 256) {
         for (int piece = 7; piece >= 0; --piece)
             Store32Aligned(d + 32 * piece, Source32<AlignedSource>(s + 32 * piece));
-    }
-}
-
-// 64-byte blocks as four 16-byte pieces into a 32-aligned destination, for a
-// source that is not even 16-aligned. Leaves fewer than 64 bytes in n.
-inline void Blocks64Unaligned(const uint8_t*& s, uint8_t*& d, size_t& n) {
-    for (; n >= 64; s += 64, d += 64, n -= 64) {
-        __m128i a = Load16(s), b = Load16(s + 16), c = Load16(s + 32), e = Load16(s + 48);
-        Store16Aligned(d, a);
-        Store16Aligned(d + 16, b);
-        Store16Aligned(d + 32, c);
-        Store16Aligned(d + 48, e);
-    }
-}
-
-// Backward copy of n >= 64 bytes into a 32-aligned destination: an odd tail
-// as the last 64 bytes first, then 64-byte blocks from the end down.
-template <bool AlignedSource>
-inline void ShortBackward(const uint8_t* s, uint8_t* d, size_t n) {
-    if (n % 64 != 0) {
-        Store32(d + n - 32, Load32(s + n - 32));
-        Store32(d + n - 64, Load32(s + n - 64));
-        n &= ~size_t(63);
-    }
-    for (size_t end = n; end != 0; end -= 64) {
-        const uint8_t* bs = s + end - 64;
-        uint8_t* bd = d + end - 64;
-        for (int piece = 0; piece < 4; ++piece)
-            Store16Aligned(bd + 16 * piece, Source16<AlignedSource>(bs + 16 * piece));
     }
 }
 
@@ -137,6 +111,13 @@ uint8_t* CopyShort(const uint8_t* src, uint8_t* dst, int32_t len) {
         CopyFew(src, dst, n);
         return result;
     }
+    // From a few KiB on, the string instruction moves whole lines faster than
+    // any loop, unless the destination lies just above the source's page
+    // offset, where it slows down more than the loop does.
+    if (len >= kStringOpShortLimit && !NearAbove(src, dst)) {
+        CopyStringOp(src, dst, len);
+        return result;
+    }
     // Align the destination: the first 32 bytes go unaligned, and the part of
     // them past the aligned position is written again later with the same bytes.
     if (size_t head = Misalignment(dst, 32); head != 0) {
@@ -146,22 +127,9 @@ uint8_t* CopyShort(const uint8_t* src, uint8_t* dst, int32_t len) {
         dst += step;
         n -= step;
     }
-    if (Misalignment(src, 32) == 0) {
-        if (n < size_t(kBackwardBlockLimit)) {
-            Blocks256<true>(src, dst, n);
-            CopyFew(src, dst, n);
-        } else {
-            ShortBackward<true>(src, dst, n);
-        }
-    } else if (n >= size_t(kBackwardBlockLimit)) {
-        ShortBackward<false>(src, dst, n);
-    } else if (Misalignment(src, 16) != 0) {
-        Blocks64Unaligned(src, dst, n);
-        CopyFew(src, dst, n);
-    } else {
-        Blocks256<false>(src, dst, n);
-        CopyFew(src, dst, n);
-    }
+    if (Misalignment(src, 32) == 0) Blocks256<true>(src, dst, n);
+    else Blocks256<false>(src, dst, n);
+    CopyFew(src, dst, n);
     return result;
 }
 
@@ -187,11 +155,8 @@ uint8_t* CopyLarge(const uint8_t* src, uint8_t* dst, int32_t len) {
             return result;
         }
     }
-    // A destination a little above the source within a page makes forward loads
-    // wait on earlier stores to the same page offset; copy those backward.
-    uint32_t pageDistance = uint32_t(reinterpret_cast<uintptr_t>(dst) & 4095) -
-                            uint32_t(reinterpret_cast<uintptr_t>(src) & 4095);
-    if (pageDistance >= kPageAliasDistance) {
+    // A destination a little above the source within a page: copied backward.
+    if (!NearAbove(src, dst)) {
         CopyStringOp(src, dst, len);
         return result;
     }
@@ -205,54 +170,24 @@ uint8_t* CopyLarge(const uint8_t* src, uint8_t* dst, int32_t len) {
     return result;
 }
 
-// The string instruction in the widest unit for which src and dst share their
-// alignment, then the tail as one 4-, 2- and 1-byte piece as needed. The flags
-// are saved around cld, and the red zone is stepped over first because pushfq
-// writes below the stack pointer, where the compiler may keep values.
-#define ZORCH_REP_MOVS(unitOp)                                  \
-    asm volatile("lea -128(%%rsp), %%rsp\n\t"                   \
-                 "pushfq\n\t"                                   \
-                 "cld\n\t"                                      \
-                 "rep " unitOp "\n\t"                           \
-                 "testl $4, %k[tail]\n\t"                       \
-                 "jz 1f\n\t"                                    \
-                 "movsl\n"                                      \
-                 "1:\n\t"                                       \
-                 "testl $2, %k[tail]\n\t"                       \
-                 "jz 2f\n\t"                                    \
-                 "movsw\n"                                      \
-                 "2:\n\t"                                       \
-                 "testl $1, %k[tail]\n\t"                       \
-                 "jz 3f\n\t"                                    \
-                 "movsb\n"                                      \
-                 "3:\n\t"                                       \
-                 "popfq\n\t"                                    \
-                 "lea 128(%%rsp), %%rsp"                        \
-                 : "+S"(s), "+D"(d), "+c"(count)                \
-                 : [tail] "r"(tail)                             \
-                 : "memory", "cc")
-
+// The string instruction on bytes: from a few KiB on it moves whole lines
+// whatever the alignment, and the wider units measured no faster. The flags are saved around cld, and the red zone is stepped over
+// first because pushfq writes below the stack pointer, where the compiler may
+// keep values.
 void CopyStringOp(const uint8_t* src, uint8_t* dst, int32_t len) {
     const void* s = src;
     void* d = dst;
-    size_t n = size_t(len);
-    uintptr_t sharedBits = reinterpret_cast<uintptr_t>(src) ^ reinterpret_cast<uintptr_t>(dst);
-    if ((sharedBits & 7) == 0) {
-        size_t count = n >> 3, tail = n & 7;
-        ZORCH_REP_MOVS("movsq");
-    } else if ((sharedBits & 3) == 0) {
-        size_t count = n >> 2, tail = n & 3;
-        ZORCH_REP_MOVS("movsl");
-    } else if ((sharedBits & 1) == 0) {
-        size_t count = n >> 1, tail = n & 1;
-        ZORCH_REP_MOVS("movsw");
-    } else {
-        size_t count = n, tail = 0;
-        ZORCH_REP_MOVS("movsb");
-    }
+    size_t count = size_t(len);
+    asm volatile("lea -128(%%rsp), %%rsp\n\t"
+                 "pushfq\n\t"
+                 "cld\n\t"
+                 "rep movsb\n\t"
+                 "popfq\n\t"
+                 "lea 128(%%rsp), %%rsp"
+                 : "+S"(s), "+D"(d), "+c"(count)
+                 :
+                 : "memory", "cc");
 }
-
-#undef ZORCH_REP_MOVS
 
 void CopyStreaming(const uint8_t* src, uint8_t* dst, int32_t len) {
     for (size_t off = 0; off < size_t(len); off += 64) {
@@ -307,7 +242,7 @@ void MoveKernel(const uint8_t* src, uint8_t* dst, int32_t len) {
         CopyStringOp(src, dst, len);
         return;
     }
-    if (len < kBackwardBlockLimit && from > to + 256) {
+    if (len < kShortMoveLimit && from > to + 256) {
         CopyShort(src, dst, len);
         return;
     }

@@ -10,17 +10,19 @@ namespace zorch {
 
 // Sizes where the kernels change method.
 inline constexpr int32_t kShortPiecesLimit = 256;       // two overlapping pieces up to here, block loops above
-inline constexpr int32_t kBackwardBlockLimit = 16384;   // backward 64-byte loop from here
+inline constexpr int32_t kStringOpShortLimit = 8192;    // the string instruction from here, unless near above
+inline constexpr int32_t kShortMoveLimit = 16384;       // forward moves 256 bytes apart go to CopyShort below this
 inline constexpr int32_t kLargeCopyLimit = 32768;       // CopyLarge from here
 inline constexpr int32_t kCacheQueryLimit = 4194304;    // the cache size is asked above this
-inline constexpr uint32_t kPageAliasDistance = 160;     // page-offset distance for the backward copy
+inline constexpr uint32_t kPageAliasDistance = 64;      // "near above": a page-offset distance of 1 to 63 bytes
 
 // Non-overlapping copy below 32768 bytes (also correct when src lies at least
-// 256 bytes above dst and len < 16384). Returns dst.
+// 256 bytes above dst). Returns dst.
 uint8_t* CopyShort(const uint8_t* src, uint8_t* dst, int32_t len);
 
 // Non-overlapping copy of large blocks: streaming stores past half the largest
-// cache, otherwise the string instruction or a backward copy. Returns dst.
+// cache, otherwise the string instruction, or a backward copy where the
+// destination lies near above the source. Returns dst.
 uint8_t* CopyLarge(const uint8_t* src, uint8_t* dst, int32_t len);
 
 // Forward copy with the repeated-move string instruction. Safe for overlap

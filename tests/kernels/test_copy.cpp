@@ -120,15 +120,19 @@ TEST(CopyBytes, ShortCopiesStayInsideGuardedBuffers) {
 }
 
 // Block loops over many blocks, with the source 32-aligned, 16-aligned or
-// neither relative to the destination, and the backward loop from 16384 bytes.
+// neither relative to the destination, and the string instruction from 8192
+// bytes, which the copies whose destination lies just above the source's page
+// offset (offsets 1 to 63 apart) leave to the loop.
 TEST(CopyBytes, MidSizesAtMixedAlignments) {
     constexpr size_t kMax = 20000;
-    const std::vector<uint8_t> pool = SourceBytes(kMax + 64, 3);
-    GuardedBuffer source(kMax + 64, Guard::AtStart);
+    constexpr size_t kOffsetRoom = 256;
+    const std::vector<uint8_t> pool = SourceBytes(kMax + kOffsetRoom, 3);
+    GuardedBuffer source(kMax + kOffsetRoom, Guard::AtStart);
     source.Fill(pool.data(), pool.size());
-    DestinationArena arena(kMax + 64 + DestinationArena::kMargin);
-    const size_t offsets[] = {0, 1, 15, 16, 17, 31, 32, 33, 48, 63};
-    for (size_t len : {size_t(511), size_t(1000), size_t(4097), size_t(16383), size_t(16384), size_t(20000)}) {
+    DestinationArena arena(kMax + kOffsetRoom + DestinationArena::kMargin);
+    const size_t offsets[] = {0, 1, 15, 16, 17, 31, 32, 33, 48, 63, 200};
+    for (size_t len : {size_t(511), size_t(1000), size_t(4097), size_t(8191), size_t(8192), size_t(16384),
+                       size_t(20000)}) {
         for (size_t so : offsets) {
             for (size_t dOff : offsets) {
                 uint8_t* dst = arena.Prepare(dOff, len);
@@ -140,7 +144,7 @@ TEST(CopyBytes, MidSizesAtMixedAlignments) {
     }
 }
 
-// Large copies at the page-offset distances around the backward-copy limit.
+// Large copies at the page-offset distances at both ends of the backward copy.
 // Which path runs above 4 MiB depends on the core library in front (ordinary
 // with a failing query, streaming with a 1 MiB cache).
 TEST(CopyBytes, LargeSizesAtPageOffsetDistances) {
@@ -152,7 +156,7 @@ TEST(CopyBytes, LargeSizesAtPageOffsetDistances) {
             GuardedBuffer source(len, guard);
             source.Fill(pool.data(), len);
             const size_t srcPageOffset = reinterpret_cast<uintptr_t>(source.data()) & 4095;
-            for (size_t distance : {0, 159, 160, 4095}) {
+            for (size_t distance : {0, 1, 63, 64, 160, 4095}) {
                 const size_t dOff = 4096 + ((srcPageOffset + distance) & 4095);
                 uint8_t* dst = arena.Prepare(dOff, len);
                 ASSERT_EQ(zorch::CopyBytes(source.data(), dst, int32_t(len)), StatusOk);
@@ -225,11 +229,11 @@ CallWithDirectionFlagSet:
 constexpr uint64_t kDirectionFlag = 0x400;
 
 // The string-instruction copy clears the direction flag for its own work (or it
-// would copy downward) and gives the caller's flag back, in every unit width.
+// would copy downward) and gives the caller's flag back, at every alignment.
 TEST(CopyStringOp, CopiesForwardAndRestoresTheDirectionFlag) {
     const std::vector<uint8_t> pool = SourceBytes(5000 + 8, 6);
     DestinationArena arena(5000 + 8 + DestinationArena::kMargin);
-    for (size_t so : {0, 1, 2, 3, 4}) {  // relative alignment picks the unit: 8, 4, 2 or 1 bytes
+    for (size_t so : {0, 1, 2, 3, 4}) {
         for (size_t len : {1, 2, 3, 4, 5, 7, 8, 9, 15, 100, 4099}) {
             uint8_t* dst = arena.Prepare(8, len);
             uint64_t flags = CallWithDirectionFlagSet(zorch::CopyStringOp, pool.data() + so, dst, int32_t(len));

@@ -2,6 +2,7 @@
 // by the plain atoms of the dispatch and the repeat handlers.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "match.h"
@@ -250,6 +251,98 @@ inline int32_t CharacterLengthBefore(const uint8_t* start, const uint8_t* end) {
     if (lead == end - 1 || *lead < 0xC0) return 1;
     int32_t value;
     return Utf8Decode(lead, end - lead, &value) == int32_t(end - lead) ? int32_t(end - lead) : 1;
+}
+
+// Characters a greedy repeat tests one by one before it looks for the end of
+// its run 32 bytes at a time: short runs are the common case, and a lookup per
+// character costs less than setting up the vector scan.
+inline constexpr int32_t kScalarSteps = 8;
+
+// How many of the n bytes at p are `byte`, or under ignore-case either case of
+// it, found by the byte-set kernel. Every one of them is a whole character of
+// the repeat.
+inline int32_t ByteRun(uint8_t byte, bool ignoreCase, const uint8_t* p, int32_t n) {
+    const uint8_t set[2] = {byte, uint8_t(byte ^ 0x20)};
+    const int32_t size = ignoreCase && IsAsciiLetter(byte) ? 2 : 1;
+    const int32_t other = kernels::FindInSet<true, false>(kernels::SetMethod::WithoutSse42, p, n, set, size);
+    return other < 0 ? n : other;
+}
+
+// Whether any of the n bytes at p is 0x80 or more, as bit 7 of the result.
+inline uint8_t HighBitOf(const uint8_t* p, int32_t n) {
+    return kernels::FindInAsciiSetOrHigh(kernels::AsciiRows{}, p, n) < n ? 0x80 : 0;
+}
+
+// A repeat that holds one depth level whatever its length, for TakeRun.
+inline constexpr int32_t kOneLevelForAll = INT32_MAX;
+
+// How far the forward steps of a greedy repeat went.
+struct RepeatRun {
+    const uint8_t* end;  // the run is [start, end)
+    int32_t left;        // subject bytes from end on
+    int32_t count;       // characters taken
+    uint8_t taken;       // the bytes taken, or-ed: below 0x80 when every character was ASCII (as far
+                         // as the atom keeps count: a run of any byte only for a run that is recorded)
+    bool overflow;       // the next level found no depth left
+};
+
+// The forward steps of a greedy repeat from p: characters as long as the atom
+// takes them, up to `max`. `depthLeft` is kOneLevelForAll for a repeat that
+// holds one level whatever its length; a repeat that nests a level per
+// character passes the depth it has, and its run stops at the level that
+// finds none (`overflow`), where its per-character steps would have stopped.
+// The first kScalarSteps characters are tested one by one: by
+// atom.ByteVerdict(byte) where the atom has it (1 when it takes the byte as a
+// character of its own, 0 when it does not take it, -1 to ask atom.Length),
+// else by atom.Length(p, left) (bytes taken, or kNoMatch). The rest of a run is
+// found by atom.VectorRun(p, n, taken): the number of one-byte characters it
+// takes among the n bytes at p, 0 for none or unknown, with bit 7 of `taken`
+// set when any was 0x80 or more where that matters; where it finds none,
+// atom.Length steps on (a byte of 0x80 or more on the UTF-8 path).
+template <class Atom>
+[[gnu::always_inline]] inline RepeatRun TakeRun(const Atom& atom, const uint8_t* p, int32_t left, int32_t max,
+                                                int32_t depthLeft) {
+    const int32_t most = depthLeft < max ? depthLeft + 1 : max;
+    int32_t count = 0;
+    uint8_t taken = 0;
+    // Short runs are the common case: the first characters one by one.
+    const int32_t scalar = most < kScalarSteps ? most : kScalarSteps;
+    for (; count < scalar && left > 0; ++count) {
+        // A verdict on the byte alone lets the loop branch on it rather than
+        // wait for the length.
+        if constexpr (requires { atom.ByteVerdict(p[0]); }) {
+            const int32_t verdict = atom.ByteVerdict(p[0]);
+            if (verdict == 0) return {p, left, count, taken, false};
+            if (verdict > 0) {
+                taken |= p[0];
+                ++p;
+                --left;
+                continue;
+            }
+        }
+        const int32_t length = atom.Length(p, left);
+        if (length == kNoMatch) return {p, left, count, taken, false};
+        taken |= p[0] | p[length - 1];
+        p += length;
+        left -= length;
+    }
+    while (count < most && left > 0) {
+        const int32_t room = most - count;
+        const int32_t n = atom.VectorRun(p, room < left ? room : left, taken);
+        if (n > 0) {
+            p += n;
+            left -= n;
+            count += n;
+            continue;
+        }
+        const int32_t length = atom.Length(p, left);
+        if (length == kNoMatch) break;
+        taken |= p[0] | p[length - 1];
+        p += length;
+        left -= length;
+        ++count;
+    }
+    return {p, left, count, taken, count > depthLeft};
 }
 
 // Does a walk by Utf8Length from `start` step on p (start <= p < end): p is

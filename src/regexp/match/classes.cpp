@@ -183,88 +183,61 @@ int32_t ClassLength(MatchContext& ctx, int32_t set, const uint8_t* p, int32_t re
 
 namespace {
 
-// Characters a repeat tests one by one before it looks for the end of its run
-// with the vector scan.
-constexpr int32_t kScalarSteps = 8;
+// A bracket class as the atom of the greedy repeat's forward steps: a bit
+// lookup for ASCII bytes once the class has its verdicts, the items for the
+// rest, and the run of ASCII members through the byte-set kernel.
+struct ClassAtom {
+    MatchContext& ctx;
+    int32_t set;
+    mutable MatchContext::ClassBits* ascii;
+    int32_t ByteVerdict(uint8_t byte) const {
+        if (byte >= 0x80 || ascii == nullptr) return -1;
+        return int32_t((ascii->bits[byte >> 6] >> (byte & 63)) & 1);
+    }
+    int32_t Length(const uint8_t* p, int32_t left) const {
+        const uint8_t byte = p[0];
+        if (byte < 0x80 && ascii != nullptr) return ((ascii->bits[byte >> 6] >> (byte & 63)) & 1) != 0 ? 1 : kNoMatch;
+        const int32_t length = ClassLength(ctx, set, p, left);
+        return length > 0 ? length : kNoMatch;
+    }
+    int32_t VectorRun(const uint8_t* p, int32_t n, uint8_t&) const {
+        if (p[0] >= 0x80) return 0;
+        // A long run is worth the verdicts even in a search that has asked
+        // the class only a few times so far.
+        if (ascii == nullptr && (ascii = AsciiVerdicts(ctx, set)) == nullptr) return 0;
+        if (!ascii->rowsReady) {
+            ascii->rows = kernels::AsciiRowsOf(ascii->bits);
+            ascii->rowsReady = true;
+        }
+        return kernels::SpanOfAsciiSet(ascii->rows, p, n);
+    }
+};
 
 // The greedy class repeat nests one step per character, each holding a depth
 // unit while the step after it runs. It is carried out as a loop with the same
-// outcome: the steps forward as far as the class and the bounds allow, then
-// back, one character at a time, trying the rest of the program where a step
-// was optional.
+// outcome: the steps forward as far as the class, the bounds and the depth
+// allow, then back, one character at a time, trying the rest of the program
+// where a step was optional.
 MatchResult GreedyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext& ctx, int32_t set, int32_t min,
                           int32_t max, int32_t after) {
     const int32_t depth = ctx.depthBudget;
     int32_t& matched = ctx.captures[0].length;
-    const uint8_t* p = text;
-    int32_t left = remaining;
-    int32_t level = 0;  // characters taken; step `level` is the one running
-    MatchResult result = kFailed;
-    bool goOn = false;
-    MatchContext::ClassBits* ascii = AsciiVerdicts(ctx, set);
-    uint8_t taken = 0;  // the bytes taken, or-ed: below 0x80 when all were ASCII
-    for (;;) {
-        if (depth - level < 0) {
-            result = Overflow(ctx);  // the step could not be entered: it passes kDepthExhausted up through all
-            break;
-        }
-        const int32_t need = min - level;
-        const int32_t allow = max - level;
-        if (need > 0 && left == 0) break;
-        if (allow > 0 && left > 0) {
-            const uint8_t byte = p[0];
-            if (byte < 0x80 && ascii != nullptr && level < kScalarSteps) {
-                // Short runs are the common case: a bit lookup per character
-                // costs less than setting up the vector scan.
-                if (((ascii->bits[byte >> 6] >> (byte & 63)) & 1) != 0) {
-                    taken |= byte;
-                    ++p;
-                    --left;
-                    ++level;
-                    continue;
-                }
-                if (need > 0) break;
-                goOn = true;
-                break;
-            }
-            if (byte < 0x80 && ascii != nullptr) {
-                // A longer run of ASCII characters at vector speed: the steps
-                // it stands for, up to the one that would find no depth left.
-                const int32_t room = depth + 1 - level;
-                int32_t most = left < allow ? left : allow;
-                if (room < most) most = room;
-                if (!ascii->rowsReady) {
-                    ascii->rows = kernels::AsciiRowsOf(ascii->bits);
-                    ascii->rowsReady = true;
-                }
-                const int32_t run = kernels::SpanOfAsciiSet(ascii->rows, p, most);
-                if (run > 0) {
-                    p += run;
-                    left -= run;
-                    level += run;
-                    continue;
-                }
-                if (need > 0) break;
-                goOn = true;
-                break;
-            }
-            const int32_t length = ClassLength(ctx, set, p, left);
-            if (length > 0) {
-                taken |= byte;
-                p += length;
-                left -= length;
-                ++level;
-                continue;
-            }
-            if (need > 0) break;
-        }
-        goOn = true;
-        break;
-    }
+    const RepeatRun run = TakeRun(ClassAtom{ctx, set, AsciiVerdicts(ctx, set)}, text, remaining, max, depth);
+    // The step at the level with no depth could not be entered: it passes
+    // kDepthExhausted up through all.
+    if (run.overflow) Overflow(ctx);
     // The frame that entered the class counted its first character.
-    if (level > 1 && !SpendSteps(ctx, level - 1)) return kFailed;
-    if (result == kDepthExhausted) return kDepthExhausted;
+    if (run.count > 1 && !SpendSteps(ctx, run.count - 1)) return kFailed;
+    if (run.overflow) return kDepthExhausted;
+    const uint8_t* p = run.end;
+    int32_t left = run.left;
+    int32_t level = run.count;  // characters taken; step `level` is the one running
+    const uint8_t taken = run.taken;
     if (set == ctx.leadingRepeat) RecordLeadingRun(ctx, text, p, taken < 0x80 && (left == 0 || p[0] < 0x80));
+    // A step that was needed found no character.
+    if (level < min) return kFailed;
+    bool goOn = true;
+    MatchResult result = kFailed;
     // `level` characters are taken; the step at `level` either failed or goes on.
     matched += int32_t(p - text);
     // Every position given back starts with a character the class took: when
@@ -349,6 +322,8 @@ MatchResult LazyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext
     // The pattern's leading repeat has tried the rest at every place of its
     // run once it stops at a character it cannot take.
     const bool leading = set == ctx.leadingRepeat;
+    const LeadingLiteral literal = LiteralAtStartOf(ctx, after);
+    const ClassAtom atom{ctx, set, nullptr};
     for (;;) {
         if (left == 0) {
             if (min < 1) {
@@ -358,13 +333,34 @@ MatchResult LazyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext
             if (leading) RecordLeadingRun(ctx, text, p, taken < 0x80);
             break;
         }
-        if (min < 1 && !ContinuationCannotStart(ctx, after, p, left)) {
+        if (min < 1 && !CannotStart(ctx, literal, p, left)) {
             ctx.pc = after;
             if (MatchHere(p, left, ctx) == kMatched) {
                 result = kMatched;
                 break;
             }
             if (ctx.aborted) break;
+        }
+        if (min < 1 && max > 1 && p - text >= kScalarSteps && MayLeaveOutTries(ctx, literal)) {
+            // Along a run of the class, up to the next place whose byte can
+            // begin the rest, every try would be left out: the characters up
+            // to there are taken at once, a step each. The scans look at most
+            // a window past where they stop.
+            constexpr int32_t kWindow = 256;
+            int32_t window = left < max ? left : max;
+            if (window > kWindow) window = kWindow;
+            const int32_t reach = int32_t(NextLiteralPlace(literal, p + 1, p + window) - p);
+            uint8_t ascii = 0;  // the class's runs are ASCII
+            const int32_t run = reach > 1 ? atom.VectorRun(p, reach, ascii) : 0;
+            if (run > 1) {
+                if (!SpendSteps(ctx, run)) break;
+                matched += run;
+                p += run;
+                left -= run;
+                min -= run;
+                max -= run;
+                continue;
+            }
         }
         if (max < 1 || !SpendSteps(ctx, 1)) break;
         const int32_t length = ClassLength(ctx, set, p, left);

@@ -61,13 +61,14 @@ inline bool TryIsFree(const MatchContext& ctx, int32_t depth, const LeadingLiter
 
 // Would the rest, beginning with `literal`, fail at once at p without
 // touching a budget.
-inline bool CannotStart(const MatchContext& ctx, const LeadingLiteral& literal, const uint8_t* p, int32_t remaining) {
-    if (!ctx.fastPaths || literal.byte < 0 || !TryIsFree(ctx, ctx.depthBudget, literal)) return false;
-    return remaining == 0 || !ByteMatches(p[0], uint8_t(literal.byte), literal.ignoreCase);
+// May tries of the rest that cannot start be left out at the current depth.
+inline bool MayLeaveOutTries(const MatchContext& ctx, const LeadingLiteral& literal) {
+    return ctx.fastPaths && literal.byte >= 0 && TryIsFree(ctx, ctx.depthBudget, literal);
 }
 
-inline bool ContinuationCannotStart(const MatchContext& ctx, int32_t next, const uint8_t* p, int32_t remaining) {
-    return CannotStart(ctx, LiteralAtStartOf(ctx, next), p, remaining);
+inline bool CannotStart(const MatchContext& ctx, const LeadingLiteral& literal, const uint8_t* p, int32_t remaining) {
+    if (!MayLeaveOutTries(ctx, literal)) return false;
+    return remaining == 0 || !ByteMatches(p[0], uint8_t(literal.byte), literal.ignoreCase);
 }
 
 // The literal the rest must begin with, for a repeat that may stop giving
@@ -105,6 +106,21 @@ inline const uint8_t* PreviousLiteralPlace(const LeadingLiteral& literal, const 
         if (other > at) at = other;
     }
     return at < 0 ? lowest : lowest + at;
+}
+
+// The same forwards, for repeats that take more one at a time: the lowest
+// place in [from, end) whose byte is the literal's (in either case where it
+// ignores case), or `end` when there is none.
+inline const uint8_t* NextLiteralPlace(const LeadingLiteral& literal, const uint8_t* from, const uint8_t* end) {
+    const int32_t span = int32_t(end - from);
+    if (span <= 0) return end;
+    const uint8_t byte = uint8_t(literal.byte);
+    int32_t at = search::FindByteForward(from, span, byte);
+    if (literal.ignoreCase && IsAsciiLetter(byte)) {
+        const int32_t other = search::FindByteForward(from, at < 0 ? span : at, uint8_t(byte ^ 0x20));
+        if (other >= 0) at = other;
+    }
+    return at < 0 ? end : from + at;
 }
 
 }  // namespace zorch::regexp

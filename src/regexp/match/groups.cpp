@@ -62,28 +62,18 @@ int32_t ChooseBranch(const uint8_t* text, int32_t remaining, MatchContext& ctx, 
     return separator + 1;
 }
 
-// Tries the alternatives of the group opened at shape.opening at `text`, as
-// the opening does and as another iteration does. A kDepthExhausted from an alternative is
-// returned when `passOverflow`, else it counts as a failure.
-MatchResult TryAlternatives(const uint8_t* text, int32_t remaining, MatchContext& ctx, const GroupShape& shape,
-                        bool passOverflow) {
+// Tries the alternatives of the group opened at shape.opening from
+// `alternative` on, in order, at `text` (a conditional group only its chosen
+// branch). A kDepthExhausted from an alternative is returned when
+// `passOverflow`, else it counts as a failure. Inlined into both callers: a
+// repeated group nests the group-end step and this loop once per iteration,
+// and one frame for the two takes less stack than two.
+[[gnu::always_inline]] inline MatchResult RunAlternatives(const uint8_t* text, int32_t remaining, MatchContext& ctx,
+                                                          const GroupShape& shape, int32_t alternative,
+                                                          bool passOverflow) {
     const RegExpInstruction& opening = ctx.program[shape.opening];
     const int32_t group = opening.a;
     GroupLoopState& loop = ctx.groupStates[group];
-    int32_t alternative = shape.opening + 1;
-    CaptureRange conditionCaptures{0, 0};
-    CaptureSlot* savedCondition = nullptr;
-    if (opening.opcode == OpCondGroup) {
-        if (ctx.program[shape.opening + 1].opcode != OpBackref) {
-            const int32_t condition = shape.opening + 1;
-            conditionCaptures = CapturesInside(ctx.program, condition, AfterGroup(ctx.program, condition));
-            savedCondition = ZORCH_CAPTURE_ROOM(conditionCaptures);
-            SaveCaptures(ctx, conditionCaptures, savedCondition);
-        }
-        alternative = ChooseBranch(text, remaining, ctx, shape);
-        // No branch to run: the group matches the empty string.
-        if (alternative < 0) alternative = shape.groupEnd;
-    }
     int32_t& matched = ctx.captures[0].length;
     --ctx.depthBudget;
     MatchResult result = kFailed;
@@ -110,8 +100,37 @@ MatchResult TryAlternatives(const uint8_t* text, int32_t remaining, MatchContext
         alternative = separator + 1;
     }
     ++ctx.depthBudget;
+    return result;
+}
+
+// A conditional group: the condition, then its chosen branch; the captures a
+// lookaround condition set are put back when the branch fails. Out of line,
+// with the room it takes for those captures.
+[[gnu::noinline]] MatchResult TryConditionalBranch(const uint8_t* text, int32_t remaining, MatchContext& ctx,
+                                                   const GroupShape& shape, bool passOverflow) {
+    CaptureRange conditionCaptures{0, 0};
+    CaptureSlot* savedCondition = nullptr;
+    if (ctx.program[shape.opening + 1].opcode != OpBackref) {
+        const int32_t condition = shape.opening + 1;
+        conditionCaptures = CapturesInside(ctx.program, condition, AfterGroup(ctx.program, condition));
+        savedCondition = ZORCH_CAPTURE_ROOM(conditionCaptures);
+        SaveCaptures(ctx, conditionCaptures, savedCondition);
+    }
+    int32_t alternative = ChooseBranch(text, remaining, ctx, shape);
+    // No branch to run: the group matches the empty string.
+    if (alternative < 0) alternative = shape.groupEnd;
+    const MatchResult result = RunAlternatives(text, remaining, ctx, shape, alternative, passOverflow);
     if (result != kMatched && savedCondition != nullptr) RestoreCaptures(ctx, conditionCaptures, savedCondition);
     return result;
+}
+
+// Tries the alternatives of the group opened at shape.opening at `text`, as
+// the opening does and as another iteration does.
+[[gnu::always_inline]] inline MatchResult TryAlternatives(const uint8_t* text, int32_t remaining, MatchContext& ctx,
+                                                          const GroupShape& shape, bool passOverflow) {
+    if (ctx.program[shape.opening].opcode == OpCondGroup)
+        return TryConditionalBranch(text, remaining, ctx, shape, passOverflow);
+    return RunAlternatives(text, remaining, ctx, shape, shape.opening + 1, passOverflow);
 }
 
 }  // namespace

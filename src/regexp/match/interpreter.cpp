@@ -35,6 +35,41 @@ bool AssertionHolds(int32_t kind, const uint8_t* p, int32_t remaining, const Mat
     }
 }
 
+// The comparisons of a string and of a back-reference, out of line: their
+// case-folded paths need more registers than the recursive path keeps, and
+// the spills would widen every level of MatchHere's frame.
+[[gnu::noinline]] int32_t StringLengthAt(const RegExpInstruction& ins, const uint8_t* text, int32_t remaining,
+                                         const MatchContext& ctx) {
+    return LiteralLength(text, remaining, static_cast<const uint8_t*>(ins.p), ins.b, IgnoresCase(ctx),
+                         FoldsCharacters(ctx));
+}
+
+[[gnu::noinline]] bool CaptureMatchesAt(const uint8_t* text, const CaptureSlot& slot, const MatchContext& ctx) {
+    return CaptureMatches(text, slot.start, slot.length, IgnoresCase(ctx));
+}
+
+// A handler's result, with the units of the frame that dispatched to it given
+// back, as MatchHere gives them back after its switch. MatchHere jumps here
+// instead of calling the handler, so that its own frame, the larger one, is
+// off the stack while the handler's recursion runs: a repeated group nests
+// once per iteration, and every byte a level saves is stack that a deep
+// search does not have to touch.
+template <MatchResult (*Handler)(const uint8_t*, int32_t, MatchContext&)>
+[[gnu::noinline]] MatchResult GiveBackAfter(const uint8_t* text, int32_t remaining, MatchContext& ctx) {
+    const MatchResult result = Handler(text, remaining, ctx);
+    ++ctx.depthBudget;
+    ++ctx.limitBudget;
+    return result;
+}
+
+[[gnu::noinline]] MatchResult GiveBackAfterGroupEnd(const uint8_t* text, int32_t remaining, MatchContext& ctx,
+                                                    int32_t group) {
+    const MatchResult result = GroupEndStep(text, remaining, ctx, group);
+    ++ctx.depthBudget;
+    ++ctx.limitBudget;
+    return result;
+}
+
 }  // namespace
 
 // The match limit of an aborted search: far below anything the frames still
@@ -100,8 +135,7 @@ MatchResult MatchHere(const uint8_t* text, int32_t remaining, MatchContext& ctx)
             if (pc + 1 < ctx.end && IsQuantifierOp(ctx.program[pc + 1].opcode)) {
                 // Repeats of atoms that always consume fail at the end of the subject.
                 if (remaining == 0 && ctx.program[pc + 1].a > 0) break;
-                result = RepeatAtom(text, remaining, ctx);
-                break;
+                return GiveBackAfter<RepeatAtom>(text, remaining, ctx);
             }
             if (remaining == 0) break;
             const int32_t length = AtomLength(ins, text, remaining, ctx);
@@ -127,25 +161,21 @@ MatchResult MatchHere(const uint8_t* text, int32_t remaining, MatchContext& ctx)
         case OpString: {
             if (pc + 1 < ctx.end && IsQuantifierOp(ctx.program[pc + 1].opcode)) {
                 // A quantifier after a string repeats its last character.
-                result = RepeatAtom(text, remaining, ctx);
-                break;
+                return GiveBackAfter<RepeatAtom>(text, remaining, ctx);
             }
-            const int32_t length = LiteralLength(text, remaining, static_cast<const uint8_t*>(ins.p), ins.b,
-                                                 IgnoresCase(ctx), FoldsCharacters(ctx));
+            const int32_t length = StringLengthAt(ins, text, remaining, ctx);
             if (length == kNoMatch) break;
             result = TakeAndGoOn(length);
             break;
         }
         case OpBackref: {
-            if (pc + 1 < ctx.end && IsQuantifierOp(ctx.program[pc + 1].opcode)) {
-                result = RepeatAtom(text, remaining, ctx);
-                break;
-            }
+            if (pc + 1 < ctx.end && IsQuantifierOp(ctx.program[pc + 1].opcode))
+                return GiveBackAfter<RepeatAtom>(text, remaining, ctx);
             const CaptureSlot& slot = ctx.captures[ins.a];
             const int32_t length = slot.length;
             if (length < 0 || length > remaining) break;
             // An empty capture matches anywhere, also at the end of the subject.
-            if (length > 0 && !CaptureMatches(text, slot.start, length, IgnoresCase(ctx))) break;
+            if (length > 0 && !CaptureMatchesAt(text, slot, ctx)) break;
             result = TakeAndGoOn(length);
             break;
         }
@@ -154,8 +184,7 @@ MatchResult MatchHere(const uint8_t* text, int32_t remaining, MatchContext& ctx)
             if (after < ctx.end && IsQuantifierOp(ctx.program[after].opcode) && remaining == 0 &&
                 ctx.program[after].a > 0)
                 break;
-            result = MatchClass(text, remaining, ctx);
-            break;
+            return GiveBackAfter<MatchClass>(text, remaining, ctx);
         }
         case OpAssert: {
             const bool quantified = pc + 1 < ctx.end && IsQuantifierOp(ctx.program[pc + 1].opcode);
@@ -175,11 +204,11 @@ MatchResult MatchHere(const uint8_t* text, int32_t remaining, MatchContext& ctx)
                 result = !lookbehindBody || text == ctx.lookbehindAt ? kMatched : kFailed;
             } else {
                 ctx.pc = ctx.groupStates[ins.a].startPc + ctx.program[ctx.groupStates[ins.a].startPc].b + 1;
-                result = GroupEndStep(text, remaining, ctx, ins.a);
+                return GiveBackAfterGroupEnd(text, remaining, ctx, ins.a);
             }
             break;
         case OpGroupEnd:
-            if (ins.a > 0) result = GroupEndStep(text, remaining, ctx, ins.a);
+            if (ins.a > 0) return GiveBackAfterGroupEnd(text, remaining, ctx, ins.a);
             break;
         case OpSetFlags: {
             const uint32_t old = ctx.flags;
@@ -190,14 +219,11 @@ MatchResult MatchHere(const uint8_t* text, int32_t remaining, MatchContext& ctx)
             break;
         }
         case OpLookbehind: case OpNegLookbehind: case OpLookahead: case OpNegLookahead:
-            result = MatchLookaround(text, remaining, ctx);
-            break;
+            return GiveBackAfter<MatchLookaround>(text, remaining, ctx);
         case OpFlagGroup: case OpCondGroup: case OpCaptureGroup: case OpGroup:
-            result = OpenGroupWithAlternatives(text, remaining, ctx);
-            break;
+            return GiveBackAfter<OpenGroupWithAlternatives>(text, remaining, ctx);
         case OpOnceGroup:
-            result = MatchOnceGroup(text, remaining, ctx);
-            break;
+            return GiveBackAfter<MatchOnceGroup>(text, remaining, ctx);
         default:  // quantifier records and byte ranges reached as instructions
             break;
     }

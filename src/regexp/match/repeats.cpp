@@ -9,25 +9,46 @@ namespace zorch::regexp {
 
 namespace {
 
-// Characters a repeat tests one by one before it looks for the end of its run
-// with the vector scan.
-constexpr int32_t kScalarSteps = 8;
-
 // An atom of the instruction set: byte, any byte, class escape, code point,
 // the Unicode items, grapheme.
 struct ProgramAtom {
     const RegExpInstruction& ins;
     const MatchContext& ctx;
+    bool recordsRun;  // the pattern's leading repeat, whose run is recorded with whether it is all ASCII
     int32_t Length(const uint8_t* p, int32_t left) const { return AtomLength(ins, p, left, ctx); }
     // Can an atom begin with this ASCII byte (which is a whole character).
     bool MayBeginWith(uint8_t byte) const { return Length(&byte, 1) != kNoMatch; }
     // An atom that took only ASCII bytes took one byte.
     static constexpr bool kOneByteWhenAscii = true;
-    // How many of the first n bytes at p are ASCII characters the atom takes
-    // one by one, found at vector speed; 0 where that is not known.
-    int32_t AsciiRun(const uint8_t* p, int32_t n) const {
-        if (ins.opcode != OpClassEscape || !ctx.fastPaths) return 0;
-        return kernels::SpanOfAsciiSet(EscapeAsciiRows(ins.a, ctx.flags), p, n);
+    // The verdict on one byte where it alone decides (TakeRun), else -1.
+    int32_t ByteVerdict(uint8_t byte) const {
+        switch (ins.opcode) {
+            case OpByte: return ByteMatches(byte, uint8_t(ins.a), IgnoresCase(ctx)) ? 1 : 0;
+            case OpAnyByte: return 1;
+            case OpClassEscape: return byte < 0x80 ? (EscapeBelongs(ins.a, byte, ctx.flags) ? 1 : 0) : -1;
+            default: return -1;
+        }
+    }
+    // A byte or any byte takes one byte whatever it is.
+    bool OneByteEach() const { return ins.opcode == OpByte || ins.opcode == OpAnyByte; }
+    // The run of one-byte characters at p among n bytes, found 32 bytes at a
+    // time (TakeRun); 0 where that is not known.
+    int32_t VectorRun(const uint8_t* p, int32_t n, uint8_t& taken) const {
+        if (!ctx.fastPaths) return 0;
+        switch (ins.opcode) {
+            case OpClassEscape:
+                return p[0] < 0x80 ? kernels::SpanOfAsciiSet(EscapeAsciiRows(ins.a, ctx.flags), p, n) : 0;
+            case OpByte: {
+                const int32_t run = ByteRun(uint8_t(ins.a), IgnoresCase(ctx), p, n);
+                if (run > 0) taken |= uint8_t(ins.a);
+                return run;
+            }
+            case OpAnyByte:
+                // Only a recorded run needs to know whether its bytes are ASCII.
+                if (recordsRun && taken < 0x80) taken |= HighBitOf(p, n);
+                return n;
+            default: return 0;
+        }
     }
     // The last atom taken from a run that starts at `start` and ends at `end`.
     int32_t LastLength(const uint8_t* start, const uint8_t* end) const {
@@ -56,6 +77,7 @@ struct StringTail {
     int32_t length;
     int32_t value;
     bool ignoreCase;
+    bool fastPaths;
     int32_t Length(const uint8_t* p, int32_t left) const {
         if (length == 1) return ByteMatches(p[0], bytes[0], ignoreCase) ? 1 : kNoMatch;
         const Character ch = CharacterAt(p, left);
@@ -63,7 +85,13 @@ struct StringTail {
     }
     bool MayBeginWith(uint8_t byte) const { return Length(&byte, 1) != kNoMatch; }
     static constexpr bool kOneByteWhenAscii = true;
-    int32_t AsciiRun(const uint8_t*, int32_t) const { return 0; }
+    bool OneByteEach() const { return length == 1; }
+    int32_t VectorRun(const uint8_t* p, int32_t n, uint8_t& taken) const {
+        if (length != 1 || !fastPaths) return 0;
+        const int32_t run = ByteRun(bytes[0], ignoreCase, p, n);
+        if (run > 0) taken |= bytes[0];
+        return run;
+    }
     int32_t LastLength(const uint8_t* start, const uint8_t* end) const {
         return length == 1 ? 1 : CharacterLengthBefore(start, end);
     }
@@ -80,7 +108,8 @@ struct CapturedText {
     // A capture of several bytes never fits in one byte: only its first byte tells.
     bool MayBeginWith(uint8_t byte) const { return ByteMatches(byte, bytes[0], ignoreCase); }
     static constexpr bool kOneByteWhenAscii = false;  // a capture of several ASCII bytes
-    int32_t AsciiRun(const uint8_t*, int32_t) const { return 0; }
+    bool OneByteEach() const { return false; }
+    int32_t VectorRun(const uint8_t*, int32_t, uint8_t&) const { return 0; }
     int32_t LastLength(const uint8_t*, const uint8_t*) const { return length; }
 };
 
@@ -88,27 +117,11 @@ template <class Atom>
 MatchResult Greedy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const Atom& atom, int32_t min,
                int32_t max, int32_t next, bool leading = false) {
     if (remaining < min) return kFailed;
-    const uint8_t* p = text;
-    int32_t left = remaining;
-    int32_t count = 0;
-    uint8_t taken = 0;  // the bytes taken, or-ed
-    while (count < max && left > 0) {
-        // Short runs are the common case: the first characters are tested one
-        // by one, the rest of a long run found at vector speed.
-        const int32_t run = count < kScalarSteps ? 0 : atom.AsciiRun(p, max - count < left ? max - count : left);
-        if (run > 0) {
-            p += run;
-            left -= run;
-            count += run;
-            continue;
-        }
-        const int32_t length = atom.Length(p, left);
-        if (length == kNoMatch) break;
-        taken |= p[0] | p[length - 1];
-        p += length;
-        left -= length;
-        ++count;
-    }
+    const RepeatRun run = TakeRun(atom, text, remaining, max, kOneLevelForAll);
+    const uint8_t* p = run.end;
+    int32_t left = run.left;
+    int32_t count = run.count;
+    const uint8_t taken = run.taken;
     if (leading) RecordLeadingRun(ctx, text, p, taken < 0x80 && count < max && (left == 0 || p[0] < 0x80));
     // The frame that entered the repeat counted its first character.
     if ((count > 1 && !SpendSteps(ctx, count - 1)) || count < min) return kFailed;
@@ -122,7 +135,8 @@ MatchResult Greedy(const uint8_t* text, int32_t remaining, MatchContext& ctx, co
     const LeadingLiteral literal = LiteralAtStartOf(ctx, next);
     // Over a run of single-byte characters, the places where the rest cannot
     // begin are passed over by the backward byte search.
-    const bool searchBack = Atom::kOneByteWhenAscii && taken < 0x80 && literal.byte >= 0 && ctx.fastPaths;
+    const bool oneByteEach = atom.OneByteEach() || (Atom::kOneByteWhenAscii && taken < 0x80);
+    const bool searchBack = oneByteEach && literal.byte >= 0 && ctx.fastPaths;
     MatchResult result = kFailed;
     for (;;) {
         bool cannotStart = false;
@@ -178,17 +192,11 @@ int32_t PeekByte(const MatchContext& ctx, int32_t next) {
 template <class Atom>
 MatchResult Lazy(const uint8_t* text, int32_t remaining, MatchContext& ctx, const Atom& atom, int32_t min, int32_t max,
                  int32_t next, bool peek, bool leading = false) {
-    const uint8_t* p = text;
-    int32_t left = remaining;
-    int32_t count = 0;
-    uint8_t taken = 0;  // the bytes taken, or-ed
-    for (; count < min; ++count) {
-        const int32_t length = left > 0 ? atom.Length(p, left) : kNoMatch;
-        if (length == kNoMatch) break;
-        taken |= p[0] | p[length - 1];
-        p += length;
-        left -= length;
-    }
+    const RepeatRun run = TakeRun(atom, text, remaining, min, kOneLevelForAll);
+    const uint8_t* p = run.end;
+    int32_t left = run.left;
+    int32_t count = run.count;
+    uint8_t taken = run.taken;  // the bytes taken, or-ed, where the run is recorded
     if ((count > 1 && !SpendSteps(ctx, count - 1)) || count < min) {
         if (leading) RecordLeadingRun(ctx, text, p, taken < 0x80 && (left == 0 || p[0] < 0x80));
         return kFailed;
@@ -197,19 +205,53 @@ MatchResult Lazy(const uint8_t* text, int32_t remaining, MatchContext& ctx, cons
     int32_t& matched = ctx.captures[0].length;
     matched += int32_t(p - text);
     const int32_t peekByte = peek ? PeekByte(ctx, next) : -1;
+    // Without a byte to peek at, a rest that begins with a literal is not
+    // tried where it cannot start, when such a try is free (a step each).
+    const LeadingLiteral literal = peekByte < 0 ? LiteralAtStartOf(ctx, next) : LeadingLiteral{};
     const int32_t most = max < remaining ? max : remaining;
     --ctx.depthBudget;
     MatchResult result = kFailed;
     for (;;) {
         if (peekByte < 0 || (left > 0 && p[0] == peekByte)) {
-            ctx.pc = next;
-            if (MatchHere(p, left, ctx) == kMatched) {
-                result = kMatched;
-                break;
+            if (CannotStart(ctx, literal, p, left)) {
+                if (!SpendSteps(ctx, 1)) break;
+            } else {
+                ctx.pc = next;
+                if (MatchHere(p, left, ctx) == kMatched) {
+                    result = kMatched;
+                    break;
+                }
+                if (ctx.aborted) break;
             }
-            if (ctx.aborted) break;
         }
         if (count + 1 > most) break;
+        const bool skipByLiteral = peekByte < 0 && MayLeaveOutTries(ctx, literal);
+        if ((peekByte >= 0 || skipByLiteral) && count - min >= kScalarSteps) {
+            // Along a run of the atom the rest is tried only where its first
+            // byte comes: the characters up to there are taken at once, a
+            // step each, and each try left out a step. Both scans look at
+            // most a window past the place they stop at, so a long run costs
+            // its length once.
+            constexpr int32_t kWindow = 256;
+            const int32_t room = most - count < left ? most - count : left;
+            const int32_t window = room < kWindow ? room : kWindow;
+            int32_t reach = 1;  // characters up to the next place the rest may begin
+            if (window > 1) {
+                const LeadingLiteral first = peekByte >= 0 ? LeadingLiteral{peekByte, false, 0, 1} : literal;
+                reach = int32_t(NextLiteralPlace(first, p + 1, p + window) - p);
+            }
+            uint8_t known = 0x80;  // whether the bytes are ASCII is found below, for the part taken
+            const int32_t run = reach > 1 ? atom.VectorRun(p, reach, known) : 0;
+            if (run > 1) {
+                if (!SpendSteps(ctx, skipByLiteral ? 2 * run - 1 : run)) break;
+                if (leading && taken < 0x80) taken |= HighBitOf(p, run);
+                matched += run;
+                p += run;
+                left -= run;
+                count += run;
+                continue;
+            }
+        }
         const int32_t length = left > 0 ? atom.Length(p, left) : kNoMatch;
         if (length == kNoMatch) {
             // The pattern's leading repeat tried the rest at every place of
@@ -276,7 +318,7 @@ MatchResult RepeatAtom(const uint8_t* text, int32_t remaining, MatchContext& ctx
             if (taken == kNoMatch) return kFailed;
             int32_t value = bytes[head];
             if (tail > 1) Utf8Decode(bytes + head, tail, &value);
-            const StringTail atom{bytes + head, tail, value, ignoreCase};
+            const StringTail atom{bytes + head, tail, value, ignoreCase, ctx.fastPaths};
             int32_t& matched = ctx.captures[0].length;
             matched += taken;
             const int32_t left = remaining - taken;
@@ -288,7 +330,7 @@ MatchResult RepeatAtom(const uint8_t* text, int32_t remaining, MatchContext& ctx
             return result;
         }
         default: {
-            const ProgramAtom atom{ins, ctx};
+            const ProgramAtom atom{ins, ctx, pc == ctx.leadingRepeat};
             if (lazy) {
                 const bool peek = ins.opcode == OpByte || ins.opcode == OpAnyByte || ins.opcode == OpClassEscape;
                 return Lazy(text, remaining, ctx, atom, min, max, next, peek, pc == ctx.leadingRepeat);

@@ -125,7 +125,7 @@ void ReplaceRecorded(Assembly& assembly, const RegExpState* state, const RegExpR
 // window of the subject finds exactly the occurrences that lie wholly in it,
 // so the replacement searches one window at a time and writes what the window
 // passed while it is in the cache, instead of reading the subject twice.
-constexpr int32_t kWindowBytes = 1 << 15;
+constexpr int32_t kWindowBytes = 1 << 16;
 
 StatusCode ReplaceLiteral(Assembly& a, RegExpState* state, const RegExpReplaceState* format, RegExpMatch* matches,
                           int32_t* numMatches) {

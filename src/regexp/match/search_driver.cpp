@@ -231,18 +231,37 @@ const uint8_t* PassShortRuns(const kernels::AsciiRows& rows, const ByteSet& set,
 
 // Does the start window rule out the start p (start_window.h), with the
 // attempt there unable to meet a budget. The window is built after a few
-// failed attempts, and only with a long text ahead.
-bool WindowRulesOut(MatchContext& ctx, SearchPlan& plan, const uint8_t* p, int32_t left) {
-    constexpr int32_t kAttemptsBeforeWindow = 8;
+// failed attempts, and only with a long text ahead; it is given up when it
+// lets most of the starts it tests through (the other skips already leave
+// mostly starts that match), as its test then only adds to each attempt.
+constexpr int32_t kAttemptsBeforeWindow = 8;
+
+// Whether the window is worth asking about at all: the test in the driver's
+// loop, where a call would cost every attempt of the searches without one.
+inline bool WindowMayRuleOut(const SearchPlan& plan) {
+    return plan.windowState == SearchPlan::WindowBuilt ||
+           (plan.windowState == SearchPlan::WindowUnknown &&
+            (plan.failedAttempts >= kAttemptsBeforeWindow || plan.windowAtOnce));
+}
+
+[[gnu::noinline]] bool WindowRulesOut(MatchContext& ctx, SearchPlan& plan, const uint8_t* p, int32_t left) {
     constexpr int32_t kTextForWindow = 512;
+    constexpr int32_t kTestsToJudge = 16;
     if (plan.windowState == SearchPlan::WindowUnknown) {
-        if (!plan.windowAtOnce && (plan.failedAttempts < kAttemptsBeforeWindow || left < kTextForWindow)) return false;
+        if (!plan.windowAtOnce && left < kTextForWindow) return false;
         plan.windowState = BuildStartWindow(ctx, plan.options, &plan.window) ? SearchPlan::WindowBuilt
                                                                             : SearchPlan::WindowNone;
     }
     if (plan.windowState != SearchPlan::WindowBuilt) return false;
     const int64_t needed = int64_t(plan.window.deepest) + 16;
-    return ctx.depthBudget > needed && ctx.limitBudget > needed && !plan.window.Fits(p, left);
+    if (ctx.depthBudget <= needed || ctx.limitBudget <= needed) return false;
+    const bool out = !plan.window.Fits(p, left);
+    if (plan.windowTests < kTestsToJudge) {
+        plan.windowRuledOut += out;
+        if (++plan.windowTests == kTestsToJudge && 2 * plan.windowRuledOut < kTestsToJudge)
+            plan.windowState = SearchPlan::WindowNone;
+    }
+    return out;
 }
 
 void ResetGroups(MatchContext& ctx) {
@@ -344,7 +363,7 @@ int32_t SearchFrom(const uint8_t* text, int32_t length, MatchContext& ctx, Searc
             }
             continue;
         }
-        if (skip && WindowRulesOut(ctx, plan, p, left)) {
+        if (skip && WindowMayRuleOut(plan) && WindowRulesOut(ctx, plan, p, left)) {
             if (left == 0) break;
             const int32_t step = ctx.format == RegExpFormatUtf8 ? Utf8Length(p, left) : 1;
             p += step;
@@ -519,7 +538,8 @@ int32_t DescribeSearch(const RegExpState* state, char* out, int32_t capacity) {
         ctx.format = state->format;
         ctx.flags = plan.options;
         if (BuildStartWindow(ctx, plan.options, &plan.window))
-            snprintf(window, sizeof window, "%d bytes (depth %d)", plan.window.length, plan.window.deepest);
+            snprintf(window, sizeof window, "%d bytes (depth %d, %d positions)", plan.window.length,
+                     plan.window.deepest, plan.window.positions);
     }
     // The literal of an instruction, quoted, its bytes shown as above.
     auto quote = [&](int32_t index, char* into, size_t size) {

@@ -21,9 +21,10 @@
 // - line starts of a leading .*: the starts inside a line fail at the anchor
 //   the compiler puts there; passed over while such a try has its depth and
 //   limit unit;
-// - start window: a start whose next bytes no attempt could consume fails
-//   within them; passed over while the depth and limit left exceed the most
-//   such an attempt could hold (start_window.h).
+// - start window: a start whose next bytes no attempt could consume (by the
+//   bytes each offset may hold, and by the atoms that may follow one another)
+//   fails within them; passed over while the depth and limit left exceed the
+//   most such an attempt could hold (start_window.h).
 // Tests switch the plan off (SearchControls) and compare.
 #pragma once
 
@@ -126,6 +127,8 @@ struct SearchPlan {
     enum WindowState : int32_t { WindowUnknown, WindowNone, WindowBuilt };
     int32_t windowState = WindowUnknown;
     int32_t failedAttempts = 0;
+    int32_t windowTests = 0;     // starts the window tested, up to its judgement
+    int32_t windowRuledOut = 0;  // of those, the ones it ruled out
     bool windowAtOnce = false;  // SearchControls
     StartWindow window;
 

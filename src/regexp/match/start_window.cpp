@@ -47,11 +47,12 @@ struct CharacterShape {
     int32_t longest;
 };
 
-ByteSet ContinuationBytes() {
+// The bytes after the first of a character of several bytes.
+constexpr ByteSet kContinuation = [] {
     ByteSet set;
     set.AddRange(0x80, 0xBF);
     return set;
-}
+}();
 
 CharacterShape AnyCharacter() {
     CharacterShape shape;
@@ -95,10 +96,177 @@ public:
         if (!ok_) return false;
         window_->length = shortest < kMost ? shortest : kMost;
         window_->deepest = deepest_;
+        // The positions, where the program has few enough of them: with its
+        // counted repeats unrolled, or else as loops.
+        window_->positions = 0;
+        unroll_ = true;
+        Fragment whole = PositionsOf(0, n_, 0);
+        if (!ok_) {
+            ok_ = true;
+            unroll_ = false;
+            positions_ = 0;
+            whole = PositionsOf(0, n_, 0);
+        }
+        if (ok_ && positions_ <= StartWindow::kMostPositions) {
+            window_->positions = positions_;
+            window_->firstPositions = whole.first;
+            window_->lastPositions = whole.last;
+        }
+        ok_ = true;
         return window_->length >= 2;
     }
 
 private:
+    // The positions of a part of the program: those a path through it may
+    // begin and end with, and whether it can match the empty string.
+    struct Fragment {
+        uint64_t first;
+        uint64_t last;
+        bool empty;
+    };
+
+    // A new position taking `set`, or none (with ok_ cleared) past the most.
+    uint64_t NewPosition(const ByteSet& set) {
+        if (positions_ >= StartWindow::kMostPositions) {
+            ++positions_;
+            ok_ = false;
+            return 0;
+        }
+        const int32_t q = positions_++;
+        for (int32_t k = 0; k < 4; ++k) window_->positionBits[q][k] = set.bits[k];
+        window_->follow[q] = 0;
+        return uint64_t(1) << q;
+    }
+
+    // Every position of `from` may be followed by every position of `to`.
+    void Link(uint64_t from, uint64_t to) {
+        for (uint64_t m = from; m != 0; m &= m - 1) window_->follow[__builtin_ctzll(m)] |= to;
+    }
+
+    // a, then b.
+    Fragment Then(const Fragment& a, const Fragment& b) {
+        Link(a.last, b.first);
+        return {a.first | (a.empty ? b.first : 0), b.last | (b.empty ? a.last : 0), a.empty && b.empty};
+    }
+
+    // min to max rounds of the part that `make` builds afresh each time it is
+    // called: one copy per round (the optional ones nested, so that each
+    // follows the one before), a loop for the rounds past kMost, which the
+    // window's bytes never reach. Without unrolling: one copy as a loop.
+    template <class Make>
+    Fragment Counted(Make make, int32_t min, int32_t max) {
+        if (max == 0) return {0, 0, true};
+        if (!unroll_) {
+            Fragment f = make();
+            if (max > 1) Link(f.last, f.first);
+            return {f.first, f.last, f.empty || min == 0};
+        }
+        Fragment out{0, 0, true};
+        const int32_t fixed = min < kMost ? min : kMost;
+        for (int32_t k = 0; k < fixed && ok_; ++k) out = Then(out, make());
+        if (max > kMost) {
+            if (min >= kMost) return out;
+            Fragment loop = make();
+            Link(loop.last, loop.first);
+            loop.empty = true;
+            return Then(out, loop);
+        }
+        Fragment optional{0, 0, true};
+        for (int32_t k = fixed; k < max && ok_; ++k) {
+            optional = Then(make(), optional);
+            optional.empty = true;
+        }
+        return Then(out, optional);
+    }
+
+    Fragment CharacterPositions(const CharacterShape& shape) {
+        const uint64_t lead = NewPosition(shape.first);
+        Fragment f{lead, lead, false};
+        uint64_t before = lead;
+        for (int32_t j = 1; j < shape.longest; ++j) {
+            const uint64_t more = NewPosition(kContinuation);
+            Link(before, more);
+            f.last |= more;
+            before = more;
+        }
+        return f;
+    }
+
+    Fragment BytePosition(uint8_t b) {
+        ByteSet set;
+        set.Add(b);
+        if (ignoreCase_ && IsAsciiLetter(b)) set.Add(b ^ 0x20);
+        const uint64_t q = NewPosition(set);
+        return {q, q, false};
+    }
+
+    // The alternatives of group `group` in [from, to).
+    Fragment PositionsOf(int32_t from, int32_t to, int32_t group) {
+        Fragment out{0, 0, false};
+        int32_t start = from;
+        for (int32_t i = from; i <= to && ok_; i = i < to ? NextInstruction(program_, i) : to + 1) {
+            if (i == to || (program_[i].opcode == OpAltEnd && program_[i].a == group)) {
+                const Fragment f = SequencePositions(start, i);
+                out = {out.first | f.first, out.last | f.last, out.empty || f.empty};
+                start = i + 1;
+            }
+        }
+        return out;
+    }
+
+    // One alternative, [from, to): the constructs the walk above knows.
+    Fragment SequencePositions(int32_t from, int32_t to) {
+        Fragment f{0, 0, true};
+        for (int32_t i = from; i < to && ok_;) {
+            const RegExpInstruction& ins = program_[i];
+            int32_t next = NextInstruction(program_, i);
+            Fragment part{0, 0, true};
+            switch (ins.opcode) {
+                case OpString: {
+                    const auto* bytes = static_cast<const uint8_t*>(ins.p);
+                    const bool repeated = next < to && IsQuantifierOp(program_[next].opcode);
+                    const int32_t tail = repeated ? CharacterLengthBefore(bytes, bytes + ins.b) : 0;
+                    for (int32_t k = 0; k < ins.b - tail; ++k) part = Then(part, BytePosition(bytes[k]));
+                    if (repeated) {
+                        const uint8_t last = bytes[ins.b - 1];
+                        part = Then(part, Counted([&] { return tail == 1 ? BytePosition(last) : CharacterPositions(AnyCharacter()); },
+                                                  program_[next].a, program_[next].b));
+                        ++next;
+                    }
+                    break;
+                }
+                case OpAssert: case OpSetFlags:
+                    if (next < to && IsQuantifierOp(program_[next].opcode)) ++next;
+                    break;
+                case OpGroup: case OpCaptureGroup: case OpFlagGroup: {
+                    const auto body = [&] { return PositionsOf(i + 1, GroupEndIndex(program_, i), ins.a); };
+                    next = AfterGroup(program_, i);
+                    if (next < to && IsQuantifierOp(program_[next].opcode)) {
+                        part = Counted(body, program_[next].a, program_[next].b);
+                        ++next;
+                    } else {
+                        part = body();
+                    }
+                    break;
+                }
+                default: {  // the atoms (the walk above has refused anything else)
+                    const CharacterShape shape = ShapeOfAtom(i);
+                    const auto atom = [&] { return CharacterPositions(shape); };
+                    if (next < to && IsQuantifierOp(program_[next].opcode)) {
+                        part = Counted(atom, program_[next].a, program_[next].b);
+                        ++next;
+                    } else {
+                        part = atom();
+                    }
+                    break;
+                }
+            }
+            f = Then(f, part);
+            i = next;
+        }
+        return f;
+    }
+
     // Adds `units` to every path of r, noting the deepest below kMost bytes.
     Reach Deeper(Reach r, int32_t units) {
         if (++work_ > kMostWork) ok_ = false;
@@ -112,7 +280,6 @@ private:
 
     // One character of `shape` after every path of r, holding a unit more.
     Reach Character(const Reach& r, const CharacterShape& shape) {
-        static const ByteSet kContinuation = ContinuationBytes();
         Reach out = Reach::None();
         for (int32_t k = 0; k < kMost; ++k) {
             if (r.depth[k] < 0) continue;
@@ -325,7 +492,11 @@ private:
                 case OpString: taken = ins.b; break;
                 case OpAssert: case OpSetFlags: break;
                 case OpGroup: case OpCaptureGroup: case OpFlagGroup:
-                    taken = Shortest(i + 1, GroupEndIndex(program_, i), ins.a);
+                    // This walk comes first: deeper nesting gets no window, so
+                    // that no walk recurses far on the machine stack.
+                    if (++nesting_ > kMostNesting) ok_ = false;
+                    else taken = Shortest(i + 1, GroupEndIndex(program_, i), ins.a);
+                    --nesting_;
                     next = AfterGroup(program_, i);
                     break;
                 default: ok_ = false; break;
@@ -359,6 +530,10 @@ private:
     bool ignoreCase_;
     bool ok_ = true;
     int32_t deepest_ = 0;
+    int32_t positions_ = 0;
+    bool unroll_ = true;
+    static constexpr int32_t kMostNesting = 16;
+    int32_t nesting_ = 0;
     // Nested repeats multiply the rounds: past this much work a program gets
     // no window, so that no pattern makes the walk costly.
     static constexpr int32_t kMostWork = 1024;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "long_runs.h"
 #include "random_patterns.h"
 #include "regexp/match/search_driver.h"
 #include "regexp_search.h"
@@ -66,6 +67,11 @@ const char* const kShapedPatterns[] = {
     // Starts ruled out by the bytes a match takes after its first.
     "(?:(?:1[0-2]|[ab]?[0-9])\\.){2}b", "\\d\\d\\.\\w", "(?:ab|c){2,}[^a]", "(?i)[k-s]{3}", "\\W\\w\\W\\d",
     "(?:\xC3\xA9|a)\\S{2}b", ".{2}\\d", "a(?i:b)c", "(?:x?){3}ab", "\\bab\\B\\w",
+    // The same followed atom by atom: counted repeats unrolled, repeated
+    // string tails, optional rounds.
+    "(?:ab|c){2,3}x", "a{2}b{0,2}c", "(?:x?b){2}a", "(?:\\w\\.){2,}1", "[^a]{1,3}\\W", "abc{2,3}\\s",
+    "\xC3\xA9{2}x", "(?:a|bc){1,20}\\.", "(?:(?:1[0-2]|[ab]?[0-9])\\.){3}(?:[a1]{2}|b)",
+    "(?:[ab]c?\\.?){0,12}(?:a|1b){2,10}x",  // too many positions unrolled: followed as loops
 };
 
 std::string Describe(RegExpState* state) {
@@ -102,7 +108,7 @@ TEST(FastPaths, StrategyChosenAsDocumented) {
         {"^a", "m", 10000, "anchor line starts;"},
         {"x*", nullptr, 10000, "first bytes any"},  // it can match the empty string
         {"(?:(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9])\\.){3}(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9])", nullptr, 10000,
-         "start window 11 bytes"},
+         "start window 11 bytes (depth 71, 39 positions)"},
         {"a\\w{3,}\\.", nullptr, 10000, "start window 5 bytes"},
         {"(a)\\1x", nullptr, 10000, "start window no"},  // a back-reference
         {"^ab", nullptr, 10000, "start window no"},       // anchored: one start
@@ -169,6 +175,58 @@ TEST(FastPaths, MissingRequiredLiteralAtTheBudgetEdge) {
         }
     }
     EXPECT_GT(compared, 10000);
+}
+
+// Repeats of a byte, a case-folded byte, any byte and the dot over long runs
+// (found 32 bytes at a time with the fast paths, one character at a time
+// without), greedy and lazy, giving back to a literal, at small limits and
+// large, in both formats.
+TEST(FastPaths, LongRunsOfOneByte) {
+    const char* const patterns[] = {
+        "a*b",       "a+b",        "a*?b",        "a+?y",       "a{2,40}b",   "a{0,33}?b",  "xa*",
+        "a*",        "(?i)x+y",    "(?i)x*?y",    "(?i)x{9,}",  "(?i)fx+y",   "(?i)k+\\d",  "(?i)fook*",
+        "\\C*x",     "\\C+?y",     "\\C{5,50}b",  "\\C*",       "a*\\C",      ".*foo",      "(?s).*foo",
+        ".*?foo",    "(?s).*?y",   "\\xC3*\\xA9", "(a*)(b)",    "(?:a*|b)c",  "[ax]*b",     "[a-z]+y",
+        "[a-z]*?y",  "\\w*b",      "(?m)^a*$",    "(?i)[x]+y",  "(aa)\\1*b",  "x*(?i)k+",   "x+y",
+        "x*?X",      "k{3,}K",
+    };
+    const int32_t limits[] = {0, 1, 2, 3, 4, 7, 8, 13, 16, 40, 100, 1000, 10000, 10000000};
+    RandomBytes random(20270103);
+    int compared = 0;
+    int mismatches = 0;
+    for (const char* pattern : patterns) {
+        for (const char* options : {"", "g"}) {
+            for (const int32_t format : {RegExpFormatUtf8, RegExpFormatBytes}) {
+                CompiledRegExp re(pattern, options);
+                ASSERT_EQ(re.status(), StatusOk) << pattern;
+                ASSERT_EQ(zorsRegExpSetFormat(format, re.state()), StatusOk);
+                for (int s = 0; s < 12 && mismatches < 20; ++s) {
+                    const std::string subject = LongRunSubject(random, RunBytes::Any);
+                    const GuardedBuffer text = Guarded(subject.data(), subject.size());
+                    for (const int32_t limit : limits) {
+                        ASSERT_EQ(zorsRegExpSetMatchLimit(limit, re.state()), StatusOk);
+                        const SearchRun fast = SearchOnce(re.state(), text, true);
+                        const SearchRun plain = SearchOnce(re.state(), text, false);
+                        ++compared;
+                        if (fast.status == plain.status && fast.count == plain.count &&
+                            fast.records == plain.records)
+                            continue;
+                        // Only the library's own guards may end the plain search sooner.
+                        if ((plain.report.stepBudgetSpent || plain.report.stackSpent) &&
+                            !fast.report.stepBudgetSpent && !fast.report.stackSpent)
+                            continue;
+                        ++mismatches;
+                        ADD_FAILURE() << "/" << pattern << "/" << options << " format " << format << " limit "
+                                      << limit << " on \"" << subject << "\"\n  fast  " << fast.status << " "
+                                      << fast.count << " " << fast.records << "\n  plain " << plain.status << " "
+                                      << plain.count << " " << plain.records;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(compared, 20000);
 }
 
 // The start window passes over a start only where no match begins: matches

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "long_runs.h"
 #include "random_patterns.h"
 #include "regexp_search.h"
 #include "zorch.hpp"
@@ -129,6 +130,38 @@ TEST(MatchDifferential, AgreesWithPcre2) {
     }
     EXPECT_EQ(tally.mismatches, 0);
     EXPECT_GT(tally.compared, 12000);
+}
+
+// Repeats of a byte, a case-folded byte, any byte and the dot over runs long
+// enough for the vector scan, next to UTF-8 characters, and runs that end at
+// the subject's end: in byte format against PCRE2's byte mode on ASCII text,
+// in UTF-8 format against its UTF mode (leaving out \C, which may end a match
+// inside a character, and bytes written as \x, which mean code points there).
+TEST(MatchDifferential, AgreesWithPcre2OnLongRuns) {
+    struct Case {
+        const char* pattern;
+        bool inUtf8;
+    };
+    const Case cases[] = {
+        {"a*b", true},       {"a+?y", true},     {"a{2,40}b", true},  {"xa*", true},        {"(?i)x+y", true},
+        {"(?i)x*?y", true},  {"(?i)fx+y", true}, {"x+y", true},       {"x*?X", true},       {".*foo", true},
+        {"(?s).*foo", true}, {".*?foo", true},   {"(?s).*?y", true},  {"(a*)(b)", true},    {"[a-z]*?y", true},
+        {"\\w*b", true},     {"(aa)\\1*b", true}, {"(?i)k{3,}\\d", true}, {"\\C*x", false}, {"\\C+?y", false},
+        {"\\C{5,50}b", false}, {"a*\\C", false},
+    };
+    RandomBytes random(20270104);
+    Tally tally;
+    for (const Case& t : cases) {
+        for (const char* options : {"", "g", "", "g"}) {
+            CompareOnSubjects(t.pattern, options, 0, RegExpFormatBytes,
+                              [&] { return LongRunSubject(random, RunBytes::Ascii); }, tally);
+            if (t.inUtf8)
+                CompareOnSubjects(t.pattern, options, PCRE2_UTF, RegExpFormatUtf8,
+                                  [&] { return LongRunSubject(random, RunBytes::Utf8); }, tally);
+        }
+    }
+    EXPECT_EQ(tally.mismatches, 0);
+    EXPECT_GT(tally.compared, 500);
 }
 
 // Patterns and subjects of letters beyond ASCII, for the UTF-8 format against

@@ -173,6 +173,29 @@ TEST(Search, MatchLimit) {
     EXPECT_EQ(Search(set.state(), run, 4).records, "{0,4000}");
     CompiledRegExp bytes("a*$");
     EXPECT_EQ(Search(bytes.state(), run, 4).records, "{0,4000}");
+    // At the edge: of the depth limit / 4, the driver's unit and the class's
+    // frame take two, then each letter one, and the match's end needs none
+    // beyond; runs around that length, long enough for the vector scan.
+    for (int32_t limit : {40, 100, 404, 1000}) {
+        const int32_t depth = limit / 4;
+        for (int32_t letters = depth - 4; letters <= depth + 1; ++letters) {
+            const std::string subject(size_t(letters), 'a');
+            CompiledRegExp nests("[a-z]+");
+            ASSERT_EQ(zorsRegExpSetMatchLimit(limit, nests.state()), StatusOk);
+            const SearchOutcome out = Search(nests.state(), subject, 4);
+            if (letters <= depth - 2) {
+                EXPECT_EQ(out.records, "{0," + std::to_string(letters) + "}") << "limit " << limit;
+            } else {
+                EXPECT_EQ(out.status, StatusMatchLimitExceeded) << letters << " letters, limit " << limit;
+            }
+            for (const char* oneLevel : {"a+", "(?i)A+", "\\C+", "\\w+"}) {
+                CompiledRegExp holds(oneLevel);
+                ASSERT_EQ(zorsRegExpSetMatchLimit(limit, holds.state()), StatusOk);
+                EXPECT_EQ(Search(holds.state(), subject, 4).records, "{0," + std::to_string(letters) + "}")
+                    << oneLevel << " limit " << limit;
+            }
+        }
+    }
     // An overflow in the rest after a lazy repeat fails only that choice; the
     // match found later is as long as the text it covers.
     for (int32_t limit = 8; limit <= 40; ++limit) {
