@@ -37,9 +37,10 @@ constexpr std::array<uint8_t, 256> kTextCommonness = [] {
 constexpr size_t kRareFilterPositions = 1024;
 constexpr size_t kRareFilterWindowMax = 256;
 
-// Searches of at most this many start positions first run the whole filter
-// over every block with no branch per block: most short texts hold no
-// candidate at all, and the search then ends after one test.
+// Searches of more than one block of 64 and at most this many start
+// positions first run the whole filter over every block with no branch per
+// block: most short texts hold no candidate at all, and the search then ends
+// after one test. (Up to 64 positions the blocks cost no more than that test.)
 constexpr size_t kShortPositions = 128;
 
 // A long search whose least common filter byte is none of kTextCommonness's
@@ -132,7 +133,7 @@ struct Filter {
         auto rest = [&](const uint8_t* q) { return uint32_t(_mm256_movemask_epi8(_mm256_and_si256(At32(q, 1), At32(q, 2)))); };
         return lead & (rest(p) | uint64_t(rest(p + 32)) << 32);
     }
-    // Whether any of the 32 <= n <= kShortPositions positions from p is a
+    // Whether any of the 64 < n <= kShortPositions positions from p is a
     // candidate; blocks overlap at the end.
     bool AnyCandidate(const uint8_t* p, size_t n) const {
         __m256i any = CandidateLanes(p + n - 32);
@@ -155,7 +156,7 @@ struct Filter {
 // block of 32 that ends at the last position, its bits of positions already
 // judged cleared; backward mirrors it.
 // `verify(position)` is the full comparison of a candidate.
-template <class Filter, typename Verify>
+template <bool kLed, class Filter, typename Verify>
 int32_t SearchForward(const uint8_t* src, size_t n, const Filter& filter, Verify&& verify) {
     auto first = [&](uint64_t candidates, size_t base) -> int32_t {
         for (; candidates != 0; candidates &= candidates - 1) {
@@ -170,9 +171,9 @@ int32_t SearchForward(const uint8_t* src, size_t n, const Filter& filter, Verify
         if ((found = first(filter.Candidates16(src), 0)) >= 0) return found;
         return first(filter.Candidates16(src + n - 16) & (~0u << (32 - n)), n - 16);
     }
-    if (n <= kShortPositions && !filter.AnyCandidate(src, n)) return -1;
+    if (n > 64 && n <= kShortPositions && !filter.AnyCandidate(src, n)) return -1;
     size_t p = 0;
-    if (filter.rareLead) {
+    if constexpr (kLed) {
         size_t misses = 0;
         for (uint64_t lead; p + 64 <= n; p += 64) {
             if (!filter.Lead64(src + p, lead)) continue;
@@ -193,7 +194,7 @@ int32_t SearchForward(const uint8_t* src, size_t n, const Filter& filter, Verify
     return first(filter.Candidates32(src + n - 32) & (~0u << (32 - (n - p))), n - 32);
 }
 
-template <class Filter, typename Verify>
+template <bool kLed, class Filter, typename Verify>
 int32_t SearchBackward(const uint8_t* src, size_t n, const Filter& filter, Verify&& verify) {
     auto last = [&](uint64_t candidates, size_t base) -> int32_t {
         while (candidates != 0) {
@@ -209,9 +210,9 @@ int32_t SearchBackward(const uint8_t* src, size_t n, const Filter& filter, Verif
         if ((found = last(filter.Candidates16(src + n - 16), n - 16)) >= 0) return found;
         return last(filter.Candidates16(src) & ((1u << (n - 16)) - 1), 0);
     }
-    if (n <= kShortPositions && !filter.AnyCandidate(src, n)) return -1;
+    if (n > 64 && n <= kShortPositions && !filter.AnyCandidate(src, n)) return -1;
     size_t e = n;  // positions from e up are judged
-    if (filter.rareLead) {
+    if constexpr (kLed) {
         size_t misses = 0;
         for (uint64_t lead; e >= 64; e -= 64) {
             if (!filter.Lead64(src + e - 64, lead)) continue;
@@ -232,6 +233,18 @@ int32_t SearchBackward(const uint8_t* src, size_t n, const Filter& filter, Verif
     return last(filter.Candidates32(src) & ((1u << e) - 1), 0);
 }
 
+// A search led by an uncommon byte is an instance of its own, so that the
+// loops of the others stay as they are without it.
+template <class Filter, typename Verify>
+int32_t Forward(const uint8_t* src, size_t n, const Filter& filter, Verify&& verify) {
+    return filter.rareLead ? SearchForward<true>(src, n, filter, verify) : SearchForward<false>(src, n, filter, verify);
+}
+
+template <class Filter, typename Verify>
+int32_t Backward(const uint8_t* src, size_t n, const Filter& filter, Verify&& verify) {
+    return filter.rareLead ? SearchBackward<true>(src, n, filter, verify) : SearchBackward<false>(src, n, filter, verify);
+}
+
 }  // namespace
 
 // One-byte patterns need no verification and go to the byte scans.
@@ -240,8 +253,8 @@ int32_t search::FindSubstringForward(const uint8_t* src, int32_t len, const uint
     if (patternLen == 1) return FindByteForward(src, len, pattern[0]);
     const size_t m = size_t(patternLen);
     const size_t n = size_t(len) - m + 1;
-    return SearchForward(src, n, Filter<false>(pattern, m, n),
-                         [=](size_t position) { return kernels::Equal(src + position, pattern, m); });
+    return Forward(src, n, Filter<false>(pattern, m, n),
+                   [=](size_t position) { return kernels::Equal(src + position, pattern, m); });
 }
 
 int32_t search::FindSubstringBackward(const uint8_t* src, int32_t len, const uint8_t* pattern,
@@ -249,8 +262,8 @@ int32_t search::FindSubstringBackward(const uint8_t* src, int32_t len, const uin
     if (patternLen == 1) return FindByteBackward(src, len, pattern[0]);
     const size_t m = size_t(patternLen);
     const size_t n = size_t(len) - m + 1;
-    return SearchBackward(src, n, Filter<false>(pattern, m, n),
-                          [=](size_t position) { return kernels::Equal(src + position, pattern, m); });
+    return Backward(src, n, Filter<false>(pattern, m, n),
+                    [=](size_t position) { return kernels::Equal(src + position, pattern, m); });
 }
 
 namespace {
@@ -271,16 +284,16 @@ int32_t search::FindSubstringForwardIgnoringCase(const uint8_t* src, int32_t len
                                                  int32_t patternLen) {
     const size_t m = size_t(patternLen);
     const size_t n = size_t(len) - m + 1;
-    return SearchForward(src, n, Filter<true>(pattern, m, n),
-                         [=](size_t position) { return EqualIgnoringAsciiCase(src + position, pattern, m); });
+    return Forward(src, n, Filter<true>(pattern, m, n),
+                   [=](size_t position) { return EqualIgnoringAsciiCase(src + position, pattern, m); });
 }
 
 int32_t search::FindSubstringBackwardIgnoringCase(const uint8_t* src, int32_t len, const uint8_t* pattern,
                                                   int32_t patternLen) {
     const size_t m = size_t(patternLen);
     const size_t n = size_t(len) - m + 1;
-    return SearchBackward(src, n, Filter<true>(pattern, m, n),
-                          [=](size_t position) { return EqualIgnoringAsciiCase(src + position, pattern, m); });
+    return Backward(src, n, Filter<true>(pattern, m, n),
+                    [=](size_t position) { return EqualIgnoringAsciiCase(src + position, pattern, m); });
 }
 
 StatusCode impl::zorsFind_8u(const uint8_t* src, int32_t len, const uint8_t* pattern, int32_t patternLen,

@@ -183,13 +183,18 @@ int32_t ClassLength(MatchContext& ctx, int32_t set, const uint8_t* p, int32_t re
 
 namespace {
 
-// A bracket class as the atom of the greedy repeat's forward steps: a bit
-// lookup for ASCII bytes once the class has its verdicts, the items for the
-// rest, and the run of ASCII members through the byte-set kernel.
+// Characters a greedy class repeat steps past the first kScalarSteps before
+// it fetches verdicts the search has not made yet: a run of 32 characters.
+constexpr int32_t kStepsBeforeVerdicts = 24;
+
+// A bracket class as the atom of the repeats' forward steps: a bit lookup for
+// ASCII bytes once the class has its verdicts, the items for the rest, and the
+// run of ASCII members through the byte-set kernel.
 struct ClassAtom {
     MatchContext& ctx;
     int32_t set;
     mutable MatchContext::ClassBits* ascii;
+    mutable int32_t stepsWithout = 0;  // characters stepped past the first ones without the verdicts
     int32_t ByteVerdict(uint8_t byte) const {
         if (byte >= 0x80 || ascii == nullptr) return -1;
         return int32_t((ascii->bits[byte >> 6] >> (byte & 63)) & 1);
@@ -202,9 +207,12 @@ struct ClassAtom {
     }
     int32_t VectorRun(const uint8_t* p, int32_t n, uint8_t&) const {
         if (p[0] >= 0x80) return 0;
-        // A long run is worth the verdicts even in a search that has asked
-        // the class only a few times so far.
-        if (ascii == nullptr && (ascii = AsciiVerdicts(ctx, set)) == nullptr) return 0;
+        if (ascii == nullptr) {
+            // A run that goes on is worth the verdicts and the kernel's rows
+            // even in a search that has asked the class only a few times so
+            // far; a word of a short line is not.
+            if (++stepsWithout < kStepsBeforeVerdicts || (ascii = AsciiVerdicts(ctx, set)) == nullptr) return 0;
+        }
         if (!ascii->rowsReady) {
             ascii->rows = kernels::AsciiRowsOf(ascii->bits);
             ascii->rowsReady = true;
@@ -323,7 +331,9 @@ MatchResult LazyClassRepeat(const uint8_t* text, int32_t remaining, MatchContext
     // run once it stops at a character it cannot take.
     const bool leading = set == ctx.leadingRepeat;
     const LeadingLiteral literal = LiteralAtStartOf(ctx, after);
-    const ClassAtom atom{ctx, set, nullptr};
+    // Its runs are scanned only once they are past the first characters and
+    // the rest's literal is not near: the verdicts are worth it then.
+    const ClassAtom atom{ctx, set, nullptr, kStepsBeforeVerdicts};
     for (;;) {
         if (left == 0) {
             if (min < 1) {

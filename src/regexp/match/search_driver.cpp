@@ -231,9 +231,10 @@ const uint8_t* PassShortRuns(const kernels::AsciiRows& rows, const ByteSet& set,
 
 // Does the start window rule out the start p (start_window.h), with the
 // attempt there unable to meet a budget. The window is built after a few
-// failed attempts, and only with a long text ahead; it is given up when it
-// lets most of the starts it tests through (the other skips already leave
-// mostly starts that match), as its test then only adds to each attempt.
+// failed attempts that come close together, and only with a long text ahead;
+// it is given up when it lets most of the starts it tests through (the other
+// skips already leave mostly starts that match), as its test then only adds
+// to each attempt.
 constexpr int32_t kAttemptsBeforeWindow = 8;
 
 // Whether the window is worth asking about at all: the test in the driver's
@@ -248,7 +249,12 @@ inline bool WindowMayRuleOut(const SearchPlan& plan) {
     constexpr int32_t kTextForWindow = 512;
     constexpr int32_t kTestsToJudge = 16;
     if (plan.windowState == SearchPlan::WindowUnknown) {
-        if (!plan.windowAtOnce && left < kTextForWindow) return false;
+        // Built only where failed attempts come often (one per KiB of the
+        // subject so far at least) and much text is left: elsewhere the
+        // attempts cost less than the build.
+        if (!plan.windowAtOnce &&
+            (left < kTextForWindow || p - ctx.subjectStart > int64_t(plan.failedAttempts) * 1024))
+            return false;
         plan.windowState = BuildStartWindow(ctx, plan.options, &plan.window) ? SearchPlan::WindowBuilt
                                                                             : SearchPlan::WindowNone;
     }

@@ -248,6 +248,10 @@ TEST(FastPaths, StartWindowKeepsEveryMatch) {
         {"(?i)[k-s]{3}", "kj \xE2\x84\xAAmm"},
         {"a(?i:b)c", "abd aBc"},
         {"(?:ab|c){2,}[^a]", "ca cabx"},
+        // Letters whose other case is a character of several bytes: K and the
+        // kelvin sign, S and the long s, as atoms and inside strings.
+        {"(?i)(?:ks){2}", "ksKs \xE2\x84\xAA\xC5\xBF" "ks"},
+        {"x(?i:k)\\d", "xK1 x\xE2\x84\xAA" "2"},
     };
     int matched = 0;
     for (const Case& t : cases) {
@@ -271,8 +275,9 @@ TEST(FastPaths, StartWindowKeepsEveryMatch) {
 
 // A start is passed over only while the depth and limit left exceed what an
 // attempt that leaves the window could hold: near misses that fail at the
-// window's last bytes, in texts long enough for the window to be built, at
-// every limit from none to past that bound.
+// window's last bytes, at every limit from none to past that bound, in a
+// short text with the window from the first start and in one long enough,
+// and dense enough in failed attempts, for the search to build it itself.
 TEST(FastPaths, StartWindowAtTheDepthEdge) {
     struct Case {
         const char* pattern;
@@ -287,29 +292,36 @@ TEST(FastPaths, StartWindowAtTheDepthEdge) {
     };
     int compared = 0;
     for (const Case& t : cases) {
-        std::string subject;
-        while (subject.size() < 300) subject += t.miss;
-        subject += t.hit;
-        const GuardedBuffer text = Guarded(subject.data(), subject.size());
-        for (const char* options : {static_cast<const char*>(nullptr), "g"}) {
-            CompiledRegExp re(t.pattern, options);
-            ASSERT_EQ(re.status(), StatusOk) << t.pattern;
-            ASSERT_EQ(Describe(re.state()).find("start window no"), std::string::npos) << t.pattern;
-            for (const int32_t format : {RegExpFormatBytes, RegExpFormatUtf8}) {
-                ASSERT_EQ(zorsRegExpSetFormat(format, re.state()), StatusOk);
-                for (int32_t limit = 0; limit <= 640; ++limit) {
-                    ASSERT_EQ(zorsRegExpSetMatchLimit(limit, re.state()), StatusOk);
-                    const SearchRun fast = SearchOnce(re.state(), text, true);
-                    const SearchRun plain = SearchOnce(re.state(), text, false);
-                    ++compared;
-                    EXPECT_EQ(fast.status, plain.status) << t.pattern << " format " << format << " limit " << limit;
-                    EXPECT_EQ(fast.records, plain.records) << t.pattern << " format " << format << " limit " << limit;
-                    if (fast.status != plain.status) break;
+        for (const size_t size : {300, 2000}) {
+            const bool windowAtOnce = size < 512;
+            std::string subject;
+            while (subject.size() < size) subject += t.miss;
+            subject += t.hit;
+            const GuardedBuffer text = Guarded(subject.data(), subject.size());
+            for (const char* options : {static_cast<const char*>(nullptr), "g"}) {
+                CompiledRegExp re(t.pattern, options);
+                ASSERT_EQ(re.status(), StatusOk) << t.pattern;
+                ASSERT_EQ(Describe(re.state()).find("start window no"), std::string::npos) << t.pattern;
+                for (const int32_t format : {RegExpFormatBytes, RegExpFormatUtf8}) {
+                    ASSERT_EQ(zorsRegExpSetFormat(format, re.state()), StatusOk);
+                    // The depth is a quarter of the limit: the long text takes
+                    // every depth, the short one every limit.
+                    for (int32_t limit = 0; limit <= 640; limit += windowAtOnce ? 1 : 4) {
+                        ASSERT_EQ(zorsRegExpSetMatchLimit(limit, re.state()), StatusOk);
+                        const SearchRun fast = SearchOnce(re.state(), text, true, windowAtOnce);
+                        const SearchRun plain = SearchOnce(re.state(), text, false);
+                        ++compared;
+                        EXPECT_EQ(fast.status, plain.status)
+                            << t.pattern << " size " << size << " format " << format << " limit " << limit;
+                        EXPECT_EQ(fast.records, plain.records)
+                            << t.pattern << " size " << size << " format " << format << " limit " << limit;
+                        if (fast.status != plain.status) break;
+                    }
                 }
             }
         }
     }
-    EXPECT_GT(compared, 7000);
+    EXPECT_GT(compared, 9000);
 }
 
 TEST(FastPaths, SameResultsAsThePlainSearch) {

@@ -61,7 +61,7 @@ std::string Planted(RandomBytes& random, size_t length, const std::string& fille
 TEST(ReplaceFastPaths, LiteralWindowsWriteAsThePlainPath) {
     RandomBytes random(20270103);
     struct Case {
-        const char* pattern;
+        std::string pattern;
         const char* options;
         const char* format;
         std::string subject;
@@ -76,12 +76,24 @@ TEST(ReplaceFastPaths, LiteralWindowsWriteAsThePlainPath) {
         {"absent", "g", "?", Planted(random, 100000, "xyz ", "q", 0)},         // no match at all
         {"\xC3\xA9t\xC3\xA9", "g", "summer", Planted(random, 80000, "a\xC3\xA9t", "\xC3\xA9t\xC3\xA9", 5000),
          RegExpFormatUtf8},
+        // Occurrences that overlap one another, so that where one window's
+        // search ends decides where the next one's first match begins.
+        {"aaa", "g", "<>", std::string(140000, 'a')},
+        {"aab", "g", "$&$&", Planted(random, 140000, "a", "aab", 3000)},
+        // Literals as long as a block of the substring search and around it.
+        {"0123456789abcdefghijklmnopqrstu", "g", "", Planted(random, 140000, "01 ", "0123456789abcdefghijklmnopqrstu", 9000)},
+        {"0123456789abcdefghijklmnopqrstuv", "gi", "#", Planted(random, 140000, "01 ", "0123456789ABCDEFGHIJKLMNOPQRSTUV", 9000)},
+        {"0123456789abcdefghijklmnopqrstuvw", "g", "$&", Planted(random, 140000, "01 ", "0123456789abcdefghijklmnopqrstuvw", 0)},
+        {std::string(63, 'z') + "y", "g", "[]", Planted(random, 140000, "z", std::string(63, 'z') + "y", 7000)},
     };
     int compared = 0;
     for (const Case& t : cases) {
         CompiledRegExp re(t.pattern, t.options);
         ASSERT_EQ(re.status(), StatusOk) << t.pattern;
         ASSERT_EQ(zorsRegExpSetFormat(t.textFormat, re.state()), StatusOk);
+        char described[600];
+        regexp::DescribeSearch(re.state(), described, int32_t(sizeof described));
+        ASSERT_NE(std::string(described).find("strategy literal;"), std::string::npos) << t.pattern << ": " << described;
         int32_t size = 0;
         ASSERT_EQ(zorsRegExpReplaceGetSize(t.format, &size), StatusOk);
         std::vector<uint64_t> formatStorage(size_t(size) / 8 + 1);

@@ -173,9 +173,10 @@ TEST(Search, MatchLimit) {
     EXPECT_EQ(Search(set.state(), run, 4).records, "{0,4000}");
     CompiledRegExp bytes("a*$");
     EXPECT_EQ(Search(bytes.state(), run, 4).records, "{0,4000}");
-    // At the edge: of the depth limit / 4, the driver's unit and the class's
-    // frame take two, then each letter one, and the match's end needs none
-    // beyond; runs around that length, long enough for the vector scan.
+    // At the edge: of the depth (a quarter of the limit) the driver's unit and
+    // the class's frame take two and each letter one, and the end of the match
+    // needs none of its own; runs around that length, long enough for the
+    // vector scan.
     for (int32_t limit : {40, 100, 404, 1000}) {
         const int32_t depth = limit / 4;
         for (int32_t letters = depth - 4; letters <= depth + 1; ++letters) {
