@@ -105,6 +105,9 @@ TEST(ReplaceFastPaths, LiteralWindowsWriteAsThePlainPath) {
         // Rooms at the edges of the whole output and of the subject, and between.
         std::vector<int32_t> rooms = {1, 2, 7, full - 1, full, full + 1, full + 2, length - 1, length, length + 1};
         for (int k = 0; k < 12; ++k) rooms.push_back(1 + int32_t(random.Below(size_t(full) + 8)));
+        // Just short of the whole output, where the text a window passed is
+        // written early or not.
+        for (int32_t k = 2; k <= 40; k += 3) rooms.push_back(full - k);
         for (const int32_t capacity : {1, 2, 9, 1 << 17}) {
             for (const int32_t room : rooms) {
                 if (room < 1) continue;
