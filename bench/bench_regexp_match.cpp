@@ -52,7 +52,7 @@ std::string MakeText(size_t size) {
         ++count;
         if (count % 997 == 0) word = "mail" + std::to_string(count % 89) + ".user+tag@example" + std::to_string(count % 7) + ".co.uk";
         else if (count % 1511 == 0) word = "https://www.site" + std::to_string(count % 13) + ".org/path/page.html?q=" + std::to_string(count) + "#top";
-        else if (count % 1213 == 0) word = std::to_string(10 + count % 240) + "." + std::to_string(count % 256) + ".1." + std::to_string(count % 200);
+        else if (count % 1213 == 0) word = std::to_string(10 + count % 240) + "." + std::to_string(count % 256) + ".10." + std::to_string(count % 200);
         else word = words[std::min<size_t>(kWords - 1, size_t(std::exponential_distribution<double>(0.04)(random)))];
         if (column > 0) {
             if (column + word.size() > 78) {

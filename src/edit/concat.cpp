@@ -8,6 +8,40 @@ namespace zorch {
 
 namespace {
 
+// One string of 0 to 256 bytes into the result: the pieces of CopyFew, with
+// the tests in another order. Two of these copies run back to back, and with
+// 65 to 256 bytes tested first and 16 to 32 bytes placed straight after
+// their test, the pair reaches the end with fewer taken branches at 64 and
+// 256 bytes (it measured level at 16). Below 8 bytes it is CopyFew.
+[[gnu::always_inline]] inline void CopyPiece(const uint8_t* src, uint8_t* dst, size_t n) {
+    using namespace simd;
+    if (n > 64) {
+        if (n <= 128) {
+            const __m256i a = Load32(src), b = Load32(src + 32), c = Load32(src + n - 64), d = Load32(src + n - 32);
+            Store32(dst, a), Store32(dst + 32, b), Store32(dst + n - 64, c), Store32(dst + n - 32, d);
+        } else {
+            const __m256i a = Load32(src), b = Load32(src + 32), c = Load32(src + 64), d = Load32(src + 96);
+            const __m256i e = Load32(src + n - 128), f = Load32(src + n - 96), g = Load32(src + n - 64),
+                          h = Load32(src + n - 32);
+            Store32(dst, a), Store32(dst + 32, b), Store32(dst + 64, c), Store32(dst + 96, d);
+            Store32(dst + n - 128, e), Store32(dst + n - 96, f), Store32(dst + n - 64, g), Store32(dst + n - 32, h);
+        }
+    } else if (__builtin_expect(n >= 16, 1)) {
+        if (__builtin_expect(n <= 32, 1)) {
+            const __m128i a = Load16(src), b = Load16(src + n - 16);
+            Store16(dst, a), Store16(dst + n - 16, b);
+        } else {
+            const __m256i a = Load32(src), b = Load32(src + n - 32);
+            Store32(dst, a), Store32(dst + n - 32, b);
+        }
+    } else if (__builtin_expect(n >= 8, 1)) {
+        const uint64_t a = Load8Bytes(src), b = Load8Bytes(src + n - 8);
+        Store8Bytes(dst, a), Store8Bytes(dst + n - 8, b);
+    } else {
+        CopyFew(src, dst, n);
+    }
+}
+
 [[gnu::noinline]] void CopyTwo(const uint8_t* src1, int32_t len1, const uint8_t* src2, int32_t len2, uint8_t* dst) {
     CopyBytes(src1, dst, len1);
     CopyBytes(src2, dst + len1, len2);
@@ -23,8 +57,8 @@ StatusCode impl::zorsConcat_8u(const uint8_t* src1, int32_t len1, const uint8_t*
     // appends src2. Two short strings are copied without any call, so that
     // the call needs no frame.
     if (len1 <= 256 && len2 <= 256) {
-        CopyFew(src1, dst, size_t(len1));
-        CopyFew(src2, dst + len1, size_t(len2));
+        CopyPiece(src1, dst, size_t(len1));
+        CopyPiece(src2, dst + len1, size_t(len2));
     } else {
         CopyTwo(src1, len1, src2, len2, dst);
     }

@@ -30,10 +30,9 @@ template <bool kLocate>
         else return offset + size_t(LowestBit(mask));
     };
 
-    // The hints move the paths below 16 bytes and of 65 to 127 bytes out of
-    // line, so that 16 to 64 bytes and 128 to 256 bytes reach their result
-    // with fewer taken branches: at these lengths one costs about as much as
-    // a compare.
+    // Below 16 bytes out of line: laid out first, it put a taken branch or
+    // two on the way of every longer short call, which at these lengths cost
+    // about as much as the compares.
     if (__builtin_expect(n < 16, 0)) {
         if (n >= 8) {
             if (const uint64_t d = Load8Bytes(a) ^ Load8Bytes(b)) return kLocate ? size_t(LowestBit64(d)) / 8 : 0;
@@ -56,7 +55,7 @@ template <bool kLocate>
         if (const uint32_t d = differ16(a + n - 16, b + n - 16)) return at(n - 16, d);
         return n;
     }
-    if (__builtin_expect(n <= 64, 1)) {
+    if (n <= 64) {
         if (const uint32_t d = differ32(a, b)) return at(0, d);
         if (const uint32_t d = differ32(a + n - 32, b + n - 32)) return at(n - 32, d);
         return n;
@@ -78,7 +77,7 @@ template <bool kLocate>
             if (const uint32_t d = differ32(a + offset + group, b + offset + group)) return at(offset + group, d);
     };
 
-    if (__builtin_expect(n < 128, 0)) {
+    if (n < 128) {
         if (const uint32_t d = differ32(a, b)) return at(0, d);
         if (const uint32_t d = differ32(a + 32, b + 32)) return at(32, d);
         if (const uint32_t d = differ32(a + n - 64, b + n - 64)) return at(n - 64, d);

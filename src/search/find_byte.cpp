@@ -23,9 +23,7 @@ inline uint32_t ShortMask(const uint8_t* src, size_t len, __m128i splat) {
 }
 
 // The four 32-byte groups of a 128-byte block compared with the byte; `any`
-// is their OR, so a block without a hit costs one test. The methods are
-// forced inline: left out of line on a cold path, they make the compiler keep
-// the block on the stack.
+// is their OR, so a block without a hit costs one test.
 struct Block128 {
     __m256i e0, e1, e2, e3;
     template <bool kAligned>
@@ -35,22 +33,22 @@ struct Block128 {
         e2 = _mm256_cmpeq_epi8(kAligned ? Load32Aligned(p + 64) : Load32(p + 64), splat);
         e3 = _mm256_cmpeq_epi8(kAligned ? Load32Aligned(p + 96) : Load32(p + 96), splat);
     }
-    [[gnu::always_inline]] bool Any() const {
+    bool Any() const {
         const __m256i any = _mm256_or_si256(_mm256_or_si256(e0, e1), _mm256_or_si256(e2, e3));
         return _mm256_movemask_epi8(any) != 0;
     }
     // Bit k of Low() / High() for byte k / 64 + k of the block.
-    [[gnu::always_inline]] uint64_t Low() const {
+    uint64_t Low() const {
         return uint32_t(_mm256_movemask_epi8(e0)) | uint64_t(uint32_t(_mm256_movemask_epi8(e1))) << 32;
     }
-    [[gnu::always_inline]] uint64_t High() const {
+    uint64_t High() const {
         return uint32_t(_mm256_movemask_epi8(e2)) | uint64_t(uint32_t(_mm256_movemask_epi8(e3))) << 32;
     }
-    [[gnu::always_inline]] int First() const {
+    int First() const {
         const uint64_t low = Low();
         return low != 0 ? LowestBit64(low) : 64 + LowestBit64(High());
     }
-    [[gnu::always_inline]] int Last() const {
+    int Last() const {
         const uint64_t high = High();
         return high != 0 ? 64 + HighestBit64(high) : HighestBit64(Low());
     }
@@ -74,15 +72,12 @@ struct Block128 {
         const uint32_t mask = EqualMask16(src, splat) | EqualMask16(src + n - 16, splat) << (n - 16);
         return mask != 0 ? LowestBit(mask) : -1;
     }
-    // The hints place the 33..64-byte path straight after its test and the
-    // 65..128-byte one out of line: at these lengths each taken branch on the
-    // way to the result costs about as much as the compares.
     const __m256i splat = Splat32(ch);
-    if (__builtin_expect(n <= 64, 1)) {
+    if (n <= 64) {
         const uint64_t mask = EqualMask32(src, splat) | uint64_t(EqualMask32(src + n - 32, splat)) << (n - 32);
         return mask != 0 ? LowestBit64(mask) : -1;
     }
-    if (__builtin_expect(n <= 128, 0)) {
+    if (n <= 128) {
         const uint64_t low = EqualMask32(src, splat) | uint64_t(EqualMask32(src + 32, splat)) << 32;
         if (low != 0) return LowestBit64(low);
         const uint64_t high = EqualMask32(src + n - 64, splat) | uint64_t(EqualMask32(src + n - 32, splat)) << 32;

@@ -34,6 +34,32 @@ TEST(Concat, TwoStrings) {
     EXPECT_EQ(a + b, S(dst.data(), dst.size()));
 }
 
+// Short strings are copied in pieces chosen by each length, the last piece
+// ending at the string's end. Every pair of lengths around the piece sizes,
+// with sources and result in buffers that touch an inaccessible page on one
+// side, then the other; and the same pairs appended in place.
+TEST(Concat, TwoShortStringsAtEveryPieceBoundary) {
+    using Guard = GuardedBuffer::Guard;
+    const size_t lengths[] = {0, 1, 2, 3, 4, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 255, 256, 257};
+    std::string text(600, 0);
+    for (size_t i = 0; i < text.size(); ++i) text[i] = char(i * 37 + 11);
+    for (Guard guard : {Guard::AtEnd, Guard::AtStart})
+        for (size_t n1 : lengths)
+            for (size_t n2 : lengths) {
+                const std::string a = text.substr(0, n1), b = text.substr(300, n2);
+                GuardedBuffer src1 = zorch::test::Guarded(a.data(), n1, guard);
+                GuardedBuffer src2 = zorch::test::Guarded(b.data(), n2, guard);
+                GuardedBuffer dst(n1 + n2, guard);
+                ASSERT_EQ(StatusOk, zorsConcat_8u(src1.data(), int32_t(n1), src2.data(), int32_t(n2), dst.data()));
+                ASSERT_EQ(a + b, S(dst.data(), n1 + n2)) << n1 << " + " << n2;
+
+                GuardedBuffer inPlace(n1 + n2, guard);
+                inPlace.Fill(a.data(), n1);
+                ASSERT_EQ(StatusOk, zorsConcat_8u(inPlace.data(), int32_t(n1), src2.data(), int32_t(n2), inPlace.data()));
+                ASSERT_EQ(a + b, S(inPlace.data(), n1 + n2)) << n1 << " + " << n2 << " in place";
+            }
+}
+
 TEST(Concat, DestinationEqualToFirstSourceAppends) {
     uint8_t buf[16] = "abc";
     ASSERT_EQ(StatusOk, zorsConcat_8u(buf, 3, U("defg"), 4, buf));

@@ -170,12 +170,14 @@ TEST(CopyBytes, LargeSizesAtPageOffsetDistances) {
 // that holds exactly the union of both regions (so it must end up as memmove
 // leaves it, and its ends are guard pages or checked padding).
 TEST(MoveBytes, OverlapsLeaveTheSourceBytesInTheDestination) {
-    const std::vector<uint8_t> pool = SourceBytes(32769 + 257 + 31, 5);
+    const std::vector<uint8_t> pool = SourceBytes(32769 + 8191 + 31, 5);
     std::vector<size_t> lengths;
     for (size_t len = 1; len <= 300; ++len) lengths.push_back(len);
-    for (size_t len : {16383, 16384, 16385, 32767, 32768, 32769}) lengths.push_back(len);
+    for (size_t len : {8191, 8192, 8193, 12000, 16383, 16384, 16385, 32767, 32768, 32769}) lengths.push_back(len);
     std::vector<uint8_t> expected;
-    for (size_t k : {0, 1, 31, 32, 63, 64, 255, 256, 257}) {
+    // Shifts up to past a page too: those a little short of a page put the
+    // destination just above the source's page offset.
+    for (size_t k : {0, 1, 31, 32, 63, 64, 255, 256, 257, 1000, 4033, 4095, 4096, 4097, 8191}) {
         for (bool up : {true, false}) {
             for (size_t len : lengths) {
                 const size_t unionSize = len + k;

@@ -274,38 +274,57 @@ TEST(FindSubstring, ProseLikeTextsWithNearMisses) {
     }
 }
 
-// A long search tests a pattern byte that ordinary text lacks (the capital
+// A long search tests a pattern byte that ordinary text lacks (a capital
 // here) alone, and goes back to the pair test once that byte keeps turning up
-// without an occurrence. Decoys that hold the byte but nothing else of the
-// pattern, or every filter byte but not the whole pattern, come every
-// `spacing` bytes: sparse enough that the search never goes back, or dense
-// enough that it does early on; the occurrence is planted across the text,
-// before and after that point, and judged against the model.
-TEST(FindSubstring, UncommonLeadByteWithDecoys) {
-    const std::string pattern = "Holmes";
-    const int32_t m = int32_t(pattern.size());
+// without an occurrence. Decoys that hold that byte but nothing else of the
+// pattern, or the whole pattern but one ordinary byte, come every `spacing`
+// bytes: sparse enough that the search never goes back, or dense enough that
+// it does early on; the occurrence is planted across the text, before and
+// after that point, and judged against the model. The uncommon byte stands
+// first, last, in the middle or several times, in patterns of 2 to 64 bytes.
+TEST(FindSubstring, UncommonByteWithDecoys) {
     const int32_t len = 20000;
-    const int32_t n = len - m + 1;
     RandomBytes random(12);
-    for (const Direction& direction : kDirections) {
-        for (const char* decoy : {"Hxxxxx", "Holmxs", "Hxlmxs"}) {
-            for (int32_t spacing : {70, 700, 7000}) {
-                PlacedBuffer text(size_t(len), 5, direction.alignment, direction.guards.back());
-                const std::vector<uint8_t> bytes = random.Draw(size_t(len), " etaoinshrdlu");
-                std::memcpy(text.data(), bytes.data(), bytes.size());
-                for (int32_t at = spacing / 2; at + m <= len; at += spacing) std::memcpy(text.data() + at, decoy, size_t(m));
-                const auto* p = Bytes(pattern);
-                int32_t index = kUntouched;
-                ASSERT_EQ(direction.find(text.data(), len, p, m, &index), StatusOk);
-                ASSERT_EQ(index, -1) << decoy << " " << spacing;
-                for (int32_t position = 0; position < n; position += 97) {
-                    for (int32_t planted : {position, n - 1 - position}) {
-                        std::vector<uint8_t> saved(text.data() + planted, text.data() + planted + m);
-                        std::memcpy(text.data() + planted, p, size_t(m));
-                        ASSERT_EQ(direction.find(text.data(), len, p, m, &index), StatusOk);
-                        ASSERT_EQ(index, direction.model(text.data(), len, p, m))
-                            << decoy << " spacing " << spacing << " at " << planted;
-                        std::memcpy(text.data() + planted, saved.data(), saved.size());
+    std::vector<std::string> patterns = {"Holmes", "holmeS", "eQtaQoQ", "Qe", "aQe", "tQQ"};
+    for (const int32_t m : {31, 32, 33, 64}) {
+        for (const int32_t rare : {0, m / 2, m - 1}) {
+            const std::vector<uint8_t> common = random.Draw(size_t(m), "etaoinshrdlu");
+            std::string pattern(common.begin(), common.end());
+            pattern[size_t(rare)] = 'Z';
+            patterns.push_back(pattern);
+        }
+    }
+    for (const std::string& pattern : patterns) {
+        const int32_t m = int32_t(pattern.size());
+        const int32_t n = len - m + 1;
+        // The capitals alone at their places, and the pattern with its first
+        // ordinary byte changed.
+        std::string capitalsOnly = pattern;
+        for (char& c : capitalsOnly)
+            if (c >= 'a' && c <= 'z') c = 'x';
+        std::string oneByteOff = pattern;
+        oneByteOff[oneByteOff.find_first_not_of("HQSZ")] = 'x';
+        for (const Direction& direction : kDirections) {
+            for (const std::string& decoy : {capitalsOnly, oneByteOff}) {
+                for (int32_t spacing : {70, 700, 7000}) {
+                    PlacedBuffer text(size_t(len), 5, direction.alignment, direction.guards.back());
+                    const std::vector<uint8_t> bytes = random.Draw(size_t(len), " etaoinshrdlu");
+                    std::memcpy(text.data(), bytes.data(), bytes.size());
+                    for (int32_t at = spacing / 2; at + m <= len; at += spacing + m)
+                        std::memcpy(text.data() + at, decoy.data(), size_t(m));
+                    const auto* p = Bytes(pattern);
+                    int32_t index = kUntouched;
+                    ASSERT_EQ(direction.find(text.data(), len, p, m, &index), StatusOk);
+                    ASSERT_EQ(index, -1) << pattern << " / " << decoy << " " << spacing;
+                    for (int32_t position = 0; position < n; position += 97) {
+                        for (int32_t planted : {position, n - 1 - position}) {
+                            std::vector<uint8_t> saved(text.data() + planted, text.data() + planted + m);
+                            std::memcpy(text.data() + planted, p, size_t(m));
+                            ASSERT_EQ(direction.find(text.data(), len, p, m, &index), StatusOk);
+                            ASSERT_EQ(index, direction.model(text.data(), len, p, m))
+                                << pattern << " / " << decoy << " spacing " << spacing << " at " << planted;
+                            std::memcpy(text.data() + planted, saved.data(), saved.size());
+                        }
                     }
                 }
             }

@@ -183,11 +183,13 @@ int32_t ClassLength(MatchContext& ctx, int32_t set, const uint8_t* p, int32_t re
 
 namespace {
 
-// A bracket class as the atom of the greedy repeat's forward steps: a bit
-// lookup for ASCII bytes once the class has its verdicts, the items for the
-// rest, and the run of ASCII members through the byte-set kernel.
+// Characters a greedy class repeat steps past the first kScalarSteps before
+// it fetches verdicts the search has not made yet: a run of 32 characters.
 constexpr int32_t kStepsBeforeVerdicts = 24;
 
+// A bracket class as the atom of the repeats' forward steps: a bit lookup for
+// ASCII bytes once the class has its verdicts, the items for the rest, and the
+// run of ASCII members through the byte-set kernel.
 struct ClassAtom {
     MatchContext& ctx;
     int32_t set;

@@ -179,6 +179,15 @@ private:
         return Then(out, optional);
     }
 
+    // The part `make` builds, counted as the quantifier record at *next says
+    // where one stands there (before `to`), which is then passed over.
+    template <class Make>
+    Fragment WithQuantifier(Make make, int32_t* next, int32_t to) {
+        if (*next >= to || !IsQuantifierOp(program_[*next].opcode)) return make();
+        const RegExpInstruction& record = program_[(*next)++];
+        return Counted(make, record.a, record.b);
+    }
+
     Fragment CharacterPositions(const CharacterShape& shape) {
         const uint64_t lead = NewPosition(shape.first);
         Fragment f{lead, lead, false};
@@ -238,26 +247,14 @@ private:
                 case OpAssert: case OpSetFlags:
                     if (next < to && IsQuantifierOp(program_[next].opcode)) ++next;
                     break;
-                case OpGroup: case OpCaptureGroup: case OpFlagGroup: {
-                    const auto body = [&] { return PositionsOf(i + 1, GroupEndIndex(program_, i), ins.a); };
+                case OpGroup: case OpCaptureGroup: case OpFlagGroup:
                     next = AfterGroup(program_, i);
-                    if (next < to && IsQuantifierOp(program_[next].opcode)) {
-                        part = Counted(body, program_[next].a, program_[next].b);
-                        ++next;
-                    } else {
-                        part = body();
-                    }
+                    part = WithQuantifier([&] { return PositionsOf(i + 1, GroupEndIndex(program_, i), ins.a); },
+                                          &next, to);
                     break;
-                }
                 default: {  // the atoms (the walk above has refused anything else)
                     const CharacterShape shape = ShapeOfAtom(i);
-                    const auto atom = [&] { return CharacterPositions(shape); };
-                    if (next < to && IsQuantifierOp(program_[next].opcode)) {
-                        part = Counted(atom, program_[next].a, program_[next].b);
-                        ++next;
-                    } else {
-                        part = atom();
-                    }
+                    part = WithQuantifier([&] { return CharacterPositions(shape); }, &next, to);
                     break;
                 }
             }

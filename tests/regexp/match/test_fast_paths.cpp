@@ -180,7 +180,7 @@ TEST(FastPaths, MissingRequiredLiteralAtTheBudgetEdge) {
 // Repeats of a byte, a case-folded byte, any byte and the dot over long runs
 // (found 32 bytes at a time with the fast paths, one character at a time
 // without), greedy and lazy, giving back to a literal, at small limits and
-// large, in both formats.
+// large, in both formats, next to an inaccessible page at either end.
 TEST(FastPaths, LongRunsOfOneByte) {
     const char* const patterns[] = {
         "a*b",       "a+b",        "a*?b",        "a+?y",       "a{2,40}b",   "a{0,33}?b",  "xa*",
@@ -202,7 +202,9 @@ TEST(FastPaths, LongRunsOfOneByte) {
                 ASSERT_EQ(zorsRegExpSetFormat(format, re.state()), StatusOk);
                 for (int s = 0; s < 12 && mismatches < 20; ++s) {
                     const std::string subject = LongRunSubject(random, RunBytes::Any);
-                    const GuardedBuffer text = Guarded(subject.data(), subject.size());
+                    // Every other subject begins at an inaccessible page, for the scans back.
+                    const GuardedBuffer text = Guarded(subject.data(), subject.size(),
+                                                       s % 2 == 0 ? GuardedBuffer::Guard::AtEnd : GuardedBuffer::Guard::AtStart);
                     for (const int32_t limit : limits) {
                         ASSERT_EQ(zorsRegExpSetMatchLimit(limit, re.state()), StatusOk);
                         const SearchRun fast = SearchOnce(re.state(), text, true);
@@ -248,6 +250,14 @@ TEST(FastPaths, StartWindowKeepsEveryMatch) {
         {"(?i)[k-s]{3}", "kj \xE2\x84\xAAmm"},
         {"a(?i:b)c", "abd aBc"},
         {"(?:ab|c){2,}[^a]", "ca cabx"},
+        // Letters whose other case is a character of several bytes: K and the
+        // kelvin sign, S and the long s, as atoms and inside strings.
+        {"(?i)(?:ks){2}", "ksKs \xE2\x84\xAA\xC5\xBF" "ks"},
+        {"x(?i:k)\\d", "xK1 x\xE2\x84\xAA" "2"},
+        // Code points that fold to ASCII letters, as atoms and class items.
+        {"(?i)[\\x{212A}]{2}\\d", "zzkK1 k"},
+        {"(?i)\\x{212A}{2,3}\\d", "ab kkK1"},
+        {"(?i)[\\x{2100}-\\x{2130}]x1", "aakx1"},
     };
     int matched = 0;
     for (const Case& t : cases) {
@@ -285,6 +295,11 @@ TEST(FastPaths, StartWindowAtTheDepthEdge) {
          "25.250.199.2x 1.1 ", "10.20.30.40"},
         {"(?:(?:ab|a)(?:c|cd)){3}e", "abcdacabcdf ", "acacace"},
         {"[a-c]{2,6}\\d[^\\d]{1,5}x", "abc1\xC3\xA9\xC3\xA9\xC3\xA9y ", "ab1\xE2\x82\xACx"},
+        // Optional rounds inside repeated groups, captures, and a repeated
+        // alternation whose choices differ in length.
+        {"(?:a(?:b|cd)?){2,5}e\\d", "acdabacdaex ", "abacde1"},
+        {"(\\w)(\\w)?\\.(?:x|yz)+q", "ab.xyzxyzx! ", "a.yzq"},
+        {"[a-c]{3}(?:\\.|-){1,2}\\d{2}", "abc.-1x ", "cab--42"},
     };
     int compared = 0;
     for (const Case& t : cases) {
@@ -318,6 +333,64 @@ TEST(FastPaths, StartWindowAtTheDepthEdge) {
         }
     }
     EXPECT_GT(compared, 9000);
+}
+
+// Assertions, anchors and lookaround next to starts the fast paths pass
+// over, and lazy and greedy class repeats over letters whose other case is
+// a character of several bytes (K and the kelvin sign, S and the long s),
+// on subjects of those letters, UTF-8 characters and stray bytes, in both
+// formats, at small limits and large, with the start window from the first
+// start on or not, and next to an inaccessible page at either end.
+TEST(FastPaths, AssertionsAndFoldedLettersNearSkippedStarts) {
+    const char* const patterns[] = {
+        "\\bks\\d",       "\\Bk\\w\\d",     "(?m)^s\\w{2}$", "k\\w{2}\\b",    "(?<=a)ks\\d",   "ks(?=\\d\\d)",
+        "(?i)[a-z]+?k1",  "(?i)[^a]*?s1",   "(?i)[k-s]+1",   "(?i)\\w*s\\d",  "(?i)s[ks]{2}1", "(?i)(?:k|s)+?\\d",
+        "(?i)k.s\\d",     "(?is).{2}k1",    "\\W+?k1",       "[\\x80-\\xFF]+s", "(?i)(k)\\1s1",  "(?i)(?>x*)k1",
+        "(?i)(?:[ks]{2}){2}\\d", "(?i)\\S{2,5}?s1", "^(?i)[k-s]{2}", "(?i)[^\\d\\s]{3}\\d$",
+        // An atomic group ends its lazy repeat at the group's end, not at the rest.
+        "(?>[a-z]*?)k", "(?i)(?>s*?)k1", "(?>\\w*?)\\d",
+    };
+    static const char* const pieces[] = {"k",  "s",  "K",  "S",  "1", "22", " ", "a",   "\n",
+                                         "\xE2\x84\xAA", "\xC5\xBF", "\xC3\xA9", "\x80", "\xFF", "ks"};
+    const int32_t limits[] = {0, 1, 2, 3, 16, 100, 10000, 10000000};
+    RandomBytes random(20270104);
+    int matched = 0;
+    int mismatches = 0;
+    for (const char* pattern : patterns) {
+        for (const char* options : {"", "g"}) {
+            CompiledRegExp re(pattern, options);
+            ASSERT_EQ(re.status(), StatusOk) << pattern;
+            for (const int32_t format : {RegExpFormatUtf8, RegExpFormatBytes}) {
+                ASSERT_EQ(zorsRegExpSetFormat(format, re.state()), StatusOk);
+                for (int s = 0; s < 60 && mismatches < 20; ++s) {
+                    std::string subject;
+                    for (size_t k = 4 + random.Below(s % 3 == 0 ? 60 : 14); k > 0; --k)
+                        subject += pieces[random.Below(sizeof pieces / sizeof pieces[0])];
+                    const GuardedBuffer text = Guarded(subject.data(), subject.size(),
+                                                       s % 4 < 2 ? GuardedBuffer::Guard::AtEnd : GuardedBuffer::Guard::AtStart);
+                    for (const int32_t limit : limits) {
+                        ASSERT_EQ(zorsRegExpSetMatchLimit(limit, re.state()), StatusOk);
+                        const SearchRun fast = SearchOnce(re.state(), text, true, s % 2 == 0);
+                        const SearchRun plain = SearchOnce(re.state(), text, false);
+                        if (plain.status == StatusOk && plain.count > 0) ++matched;
+                        if (fast.status == plain.status && fast.count == plain.count &&
+                            fast.records == plain.records)
+                            continue;
+                        if ((plain.report.stepBudgetSpent || plain.report.stackSpent) &&
+                            !fast.report.stepBudgetSpent && !fast.report.stackSpent)
+                            continue;
+                        ++mismatches;
+                        ADD_FAILURE() << "/" << pattern << "/" << options << " format " << format << " limit "
+                                      << limit << " on \"" << subject << "\"\n  fast  " << fast.status << " "
+                                      << fast.count << " " << fast.records << "\n  plain " << plain.status << " "
+                                      << plain.count << " " << plain.records;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(matched, 1000);  // the subjects hold matches for the fast paths to keep
 }
 
 TEST(FastPaths, SameResultsAsThePlainSearch) {

@@ -148,6 +148,10 @@ TEST(MatchDifferential, AgreesWithPcre2OnLongRuns) {
         {"(?s).*foo", true}, {".*?foo", true},   {"(?s).*?y", true},  {"(a*)(b)", true},    {"[a-z]*?y", true},
         {"\\w*b", true},     {"(aa)\\1*b", true}, {"(?i)k{3,}\\d", true}, {"\\C*x", false}, {"\\C+?y", false},
         {"\\C{5,50}b", false}, {"a*\\C", false},
+        // Class repeats: the run of ASCII members at vector speed, then the
+        // characters beyond ASCII one at a time.
+        {"(?i)[a-z]+y", true}, {"[a-z]+?0", true}, {"[^x]*b", true}, {"(?i)[k-x]*?y", true}, {"\\w+?\\d", true},
+        {"[ax]{3,70}?b", true},
     };
     RandomBytes random(20270104);
     Tally tally;

@@ -7,6 +7,7 @@
 // before the rest, and enough.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -58,10 +59,17 @@ std::string Planted(RandomBytes& random, size_t length, const std::string& fille
     return text;
 }
 
+// A subject of `filler` with `needle` at each of `places`.
+std::string PlacedAt(size_t length, char filler, const std::string& needle, std::initializer_list<size_t> places) {
+    std::string text(length, filler);
+    for (const size_t at : places) text.replace(at, needle.size(), needle);
+    return text;
+}
+
 TEST(ReplaceFastPaths, LiteralWindowsWriteAsThePlainPath) {
     RandomBytes random(20270103);
     struct Case {
-        const char* pattern;
+        std::string pattern;
         const char* options;
         const char* format;
         std::string subject;
@@ -76,12 +84,29 @@ TEST(ReplaceFastPaths, LiteralWindowsWriteAsThePlainPath) {
         {"absent", "g", "?", Planted(random, 100000, "xyz ", "q", 0)},         // no match at all
         {"\xC3\xA9t\xC3\xA9", "g", "summer", Planted(random, 80000, "a\xC3\xA9t", "\xC3\xA9t\xC3\xA9", 5000),
          RegExpFormatUtf8},
+        // Occurrences that overlap one another, so that where one window's
+        // search ends decides where the next one's first match begins.
+        {"aaa", "g", "<>", std::string(140000, 'a')},
+        {"aab", "g", "$&$&", Planted(random, 140000, "a", "aab", 3000)},
+        // Literals as long as a block of the substring search and around it.
+        {"0123456789abcdefghijklmnopqrstu", "g", "", Planted(random, 140000, "01 ", "0123456789abcdefghijklmnopqrstu", 9000)},
+        {"0123456789abcdefghijklmnopqrstuv", "gi", "#", Planted(random, 140000, "01 ", "0123456789ABCDEFGHIJKLMNOPQRSTUV", 9000)},
+        {"0123456789abcdefghijklmnopqrstuvw", "g", "$&", Planted(random, 140000, "01 ", "0123456789abcdefghijklmnopqrstuvw", 0)},
+        {std::string(63, 'z') + "y", "g", "[]", Planted(random, 140000, "z", std::string(63, 'z') + "y", 7000)},
+        // The last start a 64 KiB window holds and the first of the next one,
+        // for the first match only too.
+        {"needle", "g", "<$&>", PlacedAt(150000, 'x', "needle", {65535, 131072, 149994})},
+        {"needle", nullptr, "N", PlacedAt(150000, 'x', "needle", {65536})},
+        {"q", "g", "QQ", PlacedAt(150000, 'x', "q", {0, 65535, 65536, 131071, 131072, 149999})},
     };
     int compared = 0;
     for (const Case& t : cases) {
         CompiledRegExp re(t.pattern, t.options);
         ASSERT_EQ(re.status(), StatusOk) << t.pattern;
         ASSERT_EQ(zorsRegExpSetFormat(t.textFormat, re.state()), StatusOk);
+        char described[600];
+        regexp::DescribeSearch(re.state(), described, int32_t(sizeof described));
+        ASSERT_NE(std::string(described).find("strategy literal;"), std::string::npos) << t.pattern << ": " << described;
         int32_t size = 0;
         ASSERT_EQ(zorsRegExpReplaceGetSize(t.format, &size), StatusOk);
         std::vector<uint64_t> formatStorage(size_t(size) / 8 + 1);
@@ -93,6 +118,9 @@ TEST(ReplaceFastPaths, LiteralWindowsWriteAsThePlainPath) {
         // Rooms at the edges of the whole output and of the subject, and between.
         std::vector<int32_t> rooms = {1, 2, 7, full - 1, full, full + 1, full + 2, length - 1, length, length + 1};
         for (int k = 0; k < 12; ++k) rooms.push_back(1 + int32_t(random.Below(size_t(full) + 8)));
+        // Just short of the whole output, where the text a window passed is
+        // written early or not.
+        for (int32_t k = 2; k <= 40; k += 3) rooms.push_back(full - k);
         for (const int32_t capacity : {1, 2, 9, 1 << 17}) {
             for (const int32_t room : rooms) {
                 if (room < 1) continue;
