@@ -179,8 +179,7 @@ int32_t SearchForward(const uint8_t* src, size_t n, const Filter& filter, Verify
         size_t misses = 0;
         for (uint64_t lead; p + 64 <= n; p += 64) {
             if (!filter.Lead64(src + p, lead)) continue;
-            const uint64_t candidates = filter.Rest64(src + p, lead);
-            if (candidates != 0 && (found = first(candidates, p)) >= 0) return found;
+            if ((found = first(filter.Rest64(src + p, lead), p)) >= 0) return found;
             if (++misses > kRareByteMisses + p / kRareByteMissSpan) {
                 p += 64;
                 break;
