@@ -40,6 +40,24 @@ SearchRun SearchOnce(RegExpState* state, const GuardedBuffer& text, bool fastPat
     return run;
 }
 
+// A fast search agrees with the plain one when both give the same answer, or
+// when only the plain one was ended by one of the library's own guards (the
+// step budget, the stack): the fast answer within them is the better one.
+enum class Agreement { Same, PlainGuarded, Differs };
+
+Agreement Compare(const SearchRun& fast, const SearchRun& plain) {
+    if (fast.status == plain.status && fast.count == plain.count && fast.records == plain.records)
+        return Agreement::Same;
+    const bool plainGuarded = plain.report.stepBudgetSpent || plain.report.stackSpent;
+    const bool fastGuarded = fast.report.stepBudgetSpent || fast.report.stackSpent;
+    return plainGuarded && !fastGuarded ? Agreement::PlainGuarded : Agreement::Differs;
+}
+
+std::string BothAnswers(const SearchRun& fast, const SearchRun& plain) {
+    return "\n  fast  " + std::to_string(fast.status) + " " + std::to_string(fast.count) + " " + fast.records +
+           "\n  plain " + std::to_string(plain.status) + " " + std::to_string(plain.count) + " " + plain.records;
+}
+
 // Subjects over the patterns' alphabet, short and across several 32-byte
 // blocks, some with UTF-8 characters and stray bytes of 0x80 and more.
 std::string MakeSubject(RandomBytes& random, int round) {
@@ -210,18 +228,10 @@ TEST(FastPaths, LongRunsOfOneByte) {
                         const SearchRun fast = SearchOnce(re.state(), text, true);
                         const SearchRun plain = SearchOnce(re.state(), text, false);
                         ++compared;
-                        if (fast.status == plain.status && fast.count == plain.count &&
-                            fast.records == plain.records)
-                            continue;
-                        // Only the library's own guards may end the plain search sooner.
-                        if ((plain.report.stepBudgetSpent || plain.report.stackSpent) &&
-                            !fast.report.stepBudgetSpent && !fast.report.stackSpent)
-                            continue;
+                        if (Compare(fast, plain) != Agreement::Differs) continue;
                         ++mismatches;
                         ADD_FAILURE() << "/" << pattern << "/" << options << " format " << format << " limit "
-                                      << limit << " on \"" << subject << "\"\n  fast  " << fast.status << " "
-                                      << fast.count << " " << fast.records << "\n  plain " << plain.status << " "
-                                      << plain.count << " " << plain.records;
+                                      << limit << " on \"" << subject << "\"" << BothAnswers(fast, plain);
                     }
                 }
             }
@@ -373,17 +383,10 @@ TEST(FastPaths, AssertionsAndFoldedLettersNearSkippedStarts) {
                         const SearchRun fast = SearchOnce(re.state(), text, true, s % 2 == 0);
                         const SearchRun plain = SearchOnce(re.state(), text, false);
                         if (plain.status == StatusOk && plain.count > 0) ++matched;
-                        if (fast.status == plain.status && fast.count == plain.count &&
-                            fast.records == plain.records)
-                            continue;
-                        if ((plain.report.stepBudgetSpent || plain.report.stackSpent) &&
-                            !fast.report.stepBudgetSpent && !fast.report.stackSpent)
-                            continue;
+                        if (Compare(fast, plain) != Agreement::Differs) continue;
                         ++mismatches;
                         ADD_FAILURE() << "/" << pattern << "/" << options << " format " << format << " limit "
-                                      << limit << " on \"" << subject << "\"\n  fast  " << fast.status << " "
-                                      << fast.count << " " << fast.records << "\n  plain " << plain.status << " "
-                                      << plain.count << " " << plain.records;
+                                      << limit << " on \"" << subject << "\"" << BothAnswers(fast, plain);
                     }
                 }
             }
@@ -421,19 +424,16 @@ TEST(FastPaths, SameResultsAsThePlainSearch) {
                 const SearchRun fast = SearchOnce(re.state(), text, true, windowAtOnce);
                 const SearchRun plain = SearchOnce(re.state(), text, false);
                 ++compared;
-                if (fast.status == plain.status && fast.count == plain.count && fast.records == plain.records)
-                    continue;
-                const bool plainGuarded = plain.report.stepBudgetSpent || plain.report.stackSpent;
-                const bool fastGuarded = fast.report.stepBudgetSpent || fast.report.stackSpent;
-                if (plainGuarded && !fastGuarded) {
+                const Agreement agreement = Compare(fast, plain);
+                if (agreement == Agreement::Same) continue;
+                if (agreement == Agreement::PlainGuarded) {
                     ++guarded;
                     continue;
                 }
                 ++mismatches;
                 ADD_FAILURE() << "/" << pattern << "/" << options << " format " << format << " limit " << limit
-                              << " (" << Describe(re.state()) << ") on \"" << subject << "\"\n  fast  " << fast.status << " " << fast.count << " "
-                              << fast.records << "\n  plain " << plain.status << " " << plain.count << " "
-                              << plain.records;
+                              << " (" << Describe(re.state()) << ") on \"" << subject << "\""
+                              << BothAnswers(fast, plain);
             }
         }
     }
