@@ -111,15 +111,17 @@ private:
     std::vector<uint64_t> storage_;
 };
 
-void Zorch(benchmark::State& st, const Pattern& p) {
-    ZorchPattern re(p.pattern, p.ignoreCase ? "gi" : "g");
-    const std::string& text = Text();
-    std::vector<RegExpMatch> records(1 << 20);
+// Counts every match of a global search of the whole text, with room for
+// `records` matches.
+void ZorchCount(benchmark::State& st, const char* pattern, const char* options, const std::string& text,
+                size_t records) {
+    ZorchPattern re(pattern, options);
+    std::vector<RegExpMatch> found(records);
     int64_t matches = 0;
     for (auto _ : st) {
-        int32_t count = int32_t(records.size());
+        int32_t count = int32_t(found.size());
         if (zorsRegExpFind_8u(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), re.state(),
-                              records.data(), &count) < 0)
+                              found.data(), &count) < 0)
             st.SkipWithError("search failed");
         matches = count;
     }
@@ -127,20 +129,23 @@ void Zorch(benchmark::State& st, const Pattern& p) {
     st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(text.size()));
 }
 
-void Pcre(benchmark::State& st, const Pattern& p, bool jit) {
+void Zorch(benchmark::State& st, const Pattern& p) {
+    ZorchCount(st, p.pattern, p.ignoreCase ? "gi" : "g", Text(), size_t(1) << 20);
+}
+
+// Counts every match, each search starting at the end of the last match.
+void PcreCount(benchmark::State& st, const char* pattern, uint32_t options, const std::string& text, bool jit) {
     int error;
     PCRE2_SIZE offset;
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(p.pattern), PCRE2_ZERO_TERMINATED,
-                                     p.ignoreCase ? PCRE2_CASELESS : 0, &error, &offset, nullptr);
+    pcre2_code* code =
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED, options, &error, &offset, nullptr);
     if (jit) pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
     pcre2_match_data* data = pcre2_match_data_create_from_pattern(code, nullptr);
-    const std::string& text = Text();
     const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.data());
     int64_t matches = 0;
     for (auto _ : st) {
         matches = 0;
-        PCRE2_SIZE at = 0;
-        for (;;) {
+        for (PCRE2_SIZE at = 0;;) {
             const int rc = jit ? pcre2_jit_match(code, subject, text.size(), at, 0, data, nullptr)
                                : pcre2_match(code, subject, text.size(), at, 0, data, nullptr);
             if (rc < 0) break;
@@ -153,6 +158,10 @@ void Pcre(benchmark::State& st, const Pattern& p, bool jit) {
     st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(text.size()));
     pcre2_match_data_free(data);
     pcre2_code_free(code);
+}
+
+void Pcre(benchmark::State& st, const Pattern& p, bool jit) {
+    PcreCount(st, p.pattern, p.ignoreCase ? PCRE2_CASELESS : 0, Text(), jit);
 }
 
 void Re2(benchmark::State& st, const Pattern& p) {
@@ -373,48 +382,9 @@ const std::string& RunText() {
     return text;
 }
 
-void ZorchRun(benchmark::State& st, const RunCase& c) {
-    ZorchPattern re(c.pattern, "g");
-    const std::string& text = RunText();
-    std::vector<RegExpMatch> records(1 << 12);
-    int64_t matches = 0;
-    for (auto _ : st) {
-        int32_t count = int32_t(records.size());
-        if (zorsRegExpFind_8u(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()), re.state(),
-                              records.data(), &count) < 0)
-            st.SkipWithError("search failed");
-        matches = count;
-    }
-    st.counters["matches"] = double(matches);
-    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(text.size()));
-}
+void ZorchRun(benchmark::State& st, const RunCase& c) { ZorchCount(st, c.pattern, "g", RunText(), size_t(1) << 12); }
 
-void PcreRun(benchmark::State& st, const RunCase& c, bool jit) {
-    int error;
-    PCRE2_SIZE offset;
-    pcre2_code* code =
-        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(c.pattern), PCRE2_ZERO_TERMINATED, 0, &error, &offset, nullptr);
-    if (jit) pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
-    pcre2_match_data* data = pcre2_match_data_create_from_pattern(code, nullptr);
-    const std::string& text = RunText();
-    const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.data());
-    int64_t matches = 0;
-    for (auto _ : st) {
-        matches = 0;
-        for (PCRE2_SIZE at = 0;;) {
-            const int rc = jit ? pcre2_jit_match(code, subject, text.size(), at, 0, data, nullptr)
-                               : pcre2_match(code, subject, text.size(), at, 0, data, nullptr);
-            if (rc < 0) break;
-            ++matches;
-            const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
-            at = ovector[1] > ovector[0] ? ovector[1] : ovector[1] + 1;
-        }
-    }
-    st.counters["matches"] = double(matches);
-    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(text.size()));
-    pcre2_match_data_free(data);
-    pcre2_code_free(code);
-}
+void PcreRun(benchmark::State& st, const RunCase& c, bool jit) { PcreCount(st, c.pattern, 0, RunText(), jit); }
 
 // The strategy a pattern runs under the given options, as the search driver
 // describes it. The description is linked from the library's objects, not
