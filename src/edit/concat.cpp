@@ -8,35 +8,20 @@ namespace zorch {
 
 namespace {
 
-// One string of 0 to 256 bytes into the result: the pieces of CopyFew, with
-// the tests in another order. Two of these copies run back to back, and with
+// One string of 0 to 256 bytes into the result: CopyFew's pieces, with the
+// tests in another order. Two of these copies run back to back, and with
 // 65 to 256 bytes tested first and 16 to 32 bytes placed straight after
 // their test, the pair reaches the end with fewer taken branches at 64 and
 // 256 bytes (it measured level at 16). Below 8 bytes it is CopyFew.
 [[gnu::always_inline]] inline void CopyPiece(const uint8_t* src, uint8_t* dst, size_t n) {
-    using namespace simd;
     if (n > 64) {
-        if (n <= 128) {
-            const __m256i a = Load32(src), b = Load32(src + 32), c = Load32(src + n - 64), d = Load32(src + n - 32);
-            Store32(dst, a), Store32(dst + 32, b), Store32(dst + n - 64, c), Store32(dst + n - 32, d);
-        } else {
-            const __m256i a = Load32(src), b = Load32(src + 32), c = Load32(src + 64), d = Load32(src + 96);
-            const __m256i e = Load32(src + n - 128), f = Load32(src + n - 96), g = Load32(src + n - 64),
-                          h = Load32(src + n - 32);
-            Store32(dst, a), Store32(dst + 32, b), Store32(dst + 64, c), Store32(dst + 96, d);
-            Store32(dst + n - 128, e), Store32(dst + n - 96, f), Store32(dst + n - 64, g), Store32(dst + n - 32, h);
-        }
+        if (n <= 128) CopyEnds<64>(src, dst, n);
+        else CopyEnds<128>(src, dst, n);
     } else if (__builtin_expect(n >= 16, 1)) {
-        if (__builtin_expect(n <= 32, 1)) {
-            const __m128i a = Load16(src), b = Load16(src + n - 16);
-            Store16(dst, a), Store16(dst + n - 16, b);
-        } else {
-            const __m256i a = Load32(src), b = Load32(src + n - 32);
-            Store32(dst, a), Store32(dst + n - 32, b);
-        }
+        if (__builtin_expect(n <= 32, 1)) CopyEnds<16>(src, dst, n);
+        else CopyEnds<32>(src, dst, n);
     } else if (__builtin_expect(n >= 8, 1)) {
-        const uint64_t a = Load8Bytes(src), b = Load8Bytes(src + n - 8);
-        Store8Bytes(dst, a), Store8Bytes(dst + n - 8, b);
+        CopyEnds<8>(src, dst, n);
     } else {
         CopyFew(src, dst, n);
     }
